@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need.
+# The only place in the project that installs packages.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: run as root (apt-get install)" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  ca-certificates build-essential g++ cmake make pkg-config \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libsqlite3-dev \
+  libssl-dev openssl libengine-gost-openssl \
+  libcurl4-openssl-dev \
+  libqpdf-dev qpdf poppler-utils \
+  libfreetype-dev libharfbuzz-dev fonts-liberation2 fonts-dejavu-core \
+  qt6-base-dev \
+  >/dev/null

@@ -1,0 +1,25 @@
+#include "pki/OpenSslError.h"
+
+#include <openssl/err.h>
+
+namespace zv::pki {
+
+std::string drainOpenSslErrors() {
+    std::string text;
+    unsigned long code = 0;
+    while ((code = ERR_get_error()) != 0) {
+        char buf[256];
+        ERR_error_string_n(code, buf, sizeof buf);
+        if (!text.empty()) text += "; ";
+        text += buf;
+    }
+    return text;
+}
+
+OpenSslError::OpenSslError(const std::string& context)
+    : std::runtime_error([&] {
+          const std::string detail = drainOpenSslErrors();
+          return detail.empty() ? context : context + ": " + detail;
+      }()) {}
+
+}  // namespace zv::pki

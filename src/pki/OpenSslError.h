@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "zvlib/Export.h"
+
+namespace zv::pki {
+
+// A failure inside OpenSSL, carrying our context and OpenSSL's own error
+// texts (the thread's error queue is drained into the message).
+class ZV_EXPORT OpenSslError : public std::runtime_error {
+public:
+    explicit OpenSslError(const std::string& context);
+};
+
+// Throws OpenSslError(context) unless ok.
+inline void checkOpenSsl(bool ok, const char* context) {
+    if (!ok) throw OpenSslError(context);
+}
+
+// Drains the thread's OpenSSL error queue into one text.
+ZV_EXPORT std::string drainOpenSslErrors();
+
+}  // namespace zv::pki

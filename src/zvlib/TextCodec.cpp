@@ -1,0 +1,100 @@
+#include "zvlib/TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace Zarvena::text {
+namespace {
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (ok()) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Converts the bytes; on an invalid sequence either substitutes `replacement`
+// (skipping `unitSize` input bytes) or fails.
+std::optional<std::string> convert(const char* to, const char* from, const char* data, std::size_t size,
+                                   std::size_t unitSize, std::optional<std::string_view> replacement) {
+    Iconv cd(to, from);
+    if (!cd.ok()) return std::nullopt;
+    std::string out;
+    std::vector<char> buf(4096);
+    char* in = const_cast<char*>(data);
+    std::size_t inLeft = size;
+    while (inLeft > 0) {
+        char* outPtr = buf.data();
+        std::size_t outLeft = buf.size();
+        const std::size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf.data(), buf.size() - outLeft);
+        if (rc != static_cast<std::size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        if (!replacement) return std::nullopt;
+        out += *replacement;
+        const std::size_t skip = inLeft < unitSize ? inLeft : unitSize;
+        in += skip;
+        inLeft -= skip;
+    }
+    return out;
+}
+
+std::u16string fromUtf16leBytes(const std::string& bytes) {
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string toUtf16leBytes(const std::u16string& text) {
+    std::string bytes(text.size() * 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string utf16ToUtf8(const std::u16string& text) {
+    const std::string bytes = toUtf16leBytes(text);
+    return convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("\xEF\xBF\xBD", 3)).value_or(std::string());
+}
+
+std::u16string utf8ToUtf16(const std::string& text) {
+    // U+FFFD in UTF-16LE for a byte that is not UTF-8.
+    const auto bytes = convert("UTF-16LE", "UTF-8", text.data(), text.size(), 1, std::string_view("\xFD\xFF", 2));
+    return fromUtf16leBytes(bytes.value_or(std::string()));
+}
+
+std::optional<std::u16string> utf8ToUtf16Strict(const std::string& text) {
+    const auto bytes = convert("UTF-16LE", "UTF-8", text.data(), text.size(), 1, std::nullopt);
+    if (!bytes) return std::nullopt;
+    return fromUtf16leBytes(*bytes);
+}
+
+std::string utf16ToCp1251(const std::u16string& text) {
+    const std::string bytes = toUtf16leBytes(text);
+    return convert("WINDOWS-1251", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("?", 1)).value_or(std::string());
+}
+
+std::u16string cp1251ToUtf16(const std::string& text) {
+    const auto bytes = convert("UTF-16LE", "WINDOWS-1251", text.data(), text.size(), 1, std::string_view("?\0", 2));
+    return fromUtf16leBytes(bytes.value_or(std::string()));
+}
+
+}  // namespace Zarvena::text

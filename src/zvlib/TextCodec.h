@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "zvlib/Export.h"
+
+// Conversions between the encodings the product meets: UTF-16 for wide text,
+// UTF-8 for paths and the console, Windows-1251 for the host's 8-bit texts.
+// All go through iconv and never through the process's C locale.
+namespace Zarvena::text {
+
+ZV_EXPORT std::string utf16ToUtf8(const std::u16string& text);
+ZV_EXPORT std::u16string utf8ToUtf16(const std::string& text);
+// Characters without a Windows-1251 form become '?'.
+ZV_EXPORT std::string utf16ToCp1251(const std::u16string& text);
+ZV_EXPORT std::u16string cp1251ToUtf16(const std::string& text);
+// Strict forms: nullopt when the input is not valid in its encoding.
+ZV_EXPORT std::optional<std::u16string> utf8ToUtf16Strict(const std::string& text);
+
+}  // namespace Zarvena::text
