@@ -1,0 +1,1 @@
+zv_test(catalogue_test SOURCES MessageCatalogueTest.cpp LIBS zvmessages zvlib)
