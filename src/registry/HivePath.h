@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+#include "registry/RegistryTypes.h"
+#include "zvlib/Export.h"
+
+namespace zv::registry {
+
+// The hive's file, resolved from the environment at each call so that a
+// changed variable takes effect at the next open:
+//   current user: $ZVPDF_USER_HIVE, else $XDG_CONFIG_HOME/zarvena/user.db,
+//                 else ~/.config/zarvena/user.db
+//   machine:      $ZVPDF_MACHINE_HIVE, else /etc/zarvena/machine.db
+ZV_EXPORT std::filesystem::path hivePath(HiveId hive);
+
+}  // namespace zv::registry

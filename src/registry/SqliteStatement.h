@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace zv::registry {
+
+class SqliteDatabase;
+
+// Owner of one prepared statement. Parameters and columns count from 1 and
+// 0 respectively, as in SQLite. Failures throw SqliteFailure.
+class SqliteStatement {
+public:
+    SqliteStatement(const SqliteDatabase& db, const char* sql);
+
+    SqliteStatement& bind(int index, std::u16string_view text);
+    SqliteStatement& bind(int index, std::int64_t number);
+    SqliteStatement& bind(int index, std::span<const std::uint8_t> bytes);
+
+    // True while a row is available.
+    bool step();
+    void reset();
+
+    std::u16string text(int column) const;
+    std::int64_t integer(int column) const;
+    std::vector<std::uint8_t> blob(int column) const;
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    void check(int rc) const;
+
+    const SqliteDatabase* db_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+};
+
+}  // namespace zv::registry
