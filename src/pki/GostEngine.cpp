@@ -7,15 +7,13 @@
 #include <openssl/crypto.h>
 #include <openssl/engine.h>
 
-#include <mutex>
-
 #include "pki/OpenSslError.h"
 
 namespace zv::pki {
 namespace {
 
 struct EngineHolder {
-    ENGINE* engine = nullptr;
+    ENGINE* engine;
     ~EngineHolder() {
         if (engine != nullptr) {
             ENGINE_finish(engine);
@@ -25,9 +23,6 @@ struct EngineHolder {
 };
 
 ENGINE* loadEngine() {
-    // Configuration is ours, not the user's: a second load of the engine's
-    // configuration in one process fails.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     ENGINE_load_builtin_engines();
     ENGINE* e = ENGINE_by_id("gost");
     if (e == nullptr) throw OpenSslError("the GOST engine is not installed");
@@ -46,9 +41,12 @@ ENGINE* loadEngine() {
 }  // namespace
 
 ENGINE* gostEngine() {
-    static EngineHolder holder;
-    static std::once_flag once;
-    std::call_once(once, [] { holder.engine = loadEngine(); });
+    // Configuration is ours, not the user's: a second load of the engine's
+    // configuration in one process fails. OpenSSL registers its own exit
+    // cleanup here, before the holder exists, so the holder is destroyed
+    // first and finishes the engine while OpenSSL is still alive.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    static EngineHolder holder{loadEngine()};
     return holder.engine;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zv::pki::chain {
+
+// A failed HTTP exchange, by what went wrong.
+class HttpError : public std::runtime_error {
+public:
+    enum class Kind {
+        BadAddress,   // not an http(s) URL, or malformed
+        Unreachable,  // name lookup, connection or transfer failed
+        Timeout,      // the connect or the total timeout ran out
+        HttpStatus,   // the server answered with a status other than 200
+        TooLarge,     // the answer exceeded the size limit
+    };
+
+    HttpError(Kind kind, const std::string& message, long httpStatus = 0)
+        : std::runtime_error(message), kind_(kind), httpStatus_(httpStatus) {}
+    Kind kind() const noexcept { return kind_; }
+    // The server's status for Kind::HttpStatus, else 0.
+    long httpStatus() const noexcept { return httpStatus_; }
+
+private:
+    Kind kind_;
+    long httpStatus_;
+};
+
+}  // namespace zv::pki::chain

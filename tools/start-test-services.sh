@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# start-test-services.sh OUTDIR
+#
+# Starts zvtestservices on a free loopback port, generates the test PKI into
+# OUTDIR with that port in its OCSP and CRL URLs, waits until the services
+# answer and writes OUTDIR/services.env (shell-sourceable):
+#   ZV_TSA_URL ZV_TSA_AUTH_URL ZV_TSA_FAIL_URL ZV_TSA_REJECT_URL ZV_TSA_WRONG_URL
+#   ZV_OCSP_URL ZV_CRL_URL ZV_SERVICES_PID ZV_SERVICES_PORT
+# stop-test-services.sh OUTDIR stops it again.
+#
+# The program is $ZVTESTSERVICES, else build/bin/zvtestservices of this tree.
+# The server binds port 0 itself and reports the port it got, so no other
+# process can take the port between choosing and binding it; it reads the
+# PKI files per request, so they can be generated after it listens.
+# It also ends by itself when the process that ran this script ends (normally
+# ctest), so an interrupted test run leaves nothing behind; set
+# ZV_SERVICES_WATCH_PID to another pid to watch, or to 0 to keep it running.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+
+prog=${ZVTESTSERVICES:-$here/../build/bin/zvtestservices}
+if [ ! -x "$prog" ]; then
+  echo "start-test-services: no zvtestservices at $prog (build it, or set ZVTESTSERVICES)" >&2
+  exit 1
+fi
+
+# One instance per OUTDIR: a leftover from an earlier run goes first.
+if [ -f "$out/services.env" ]; then
+  bash "$here/stop-test-services.sh" "$out" >/dev/null 2>&1 || true
+fi
+rm -f "$out/services.env" "$out/services.port" "$out/services.pid"
+
+watch=${ZV_SERVICES_WATCH_PID:-$PPID}
+args=(--pki "$out" --port 0 --port-file "$out/services.port")
+if [ "$watch" != 0 ]; then args+=(--watch-pid "$watch"); fi
+# A small watcher records how the server ended (a crash while exiting shows
+# nowhere else), for stop-test-services.sh to check. All of it is detached
+# from our stdout and stderr: ctest waits for those to close.
+log=$out/services.log
+(
+  "$prog" "${args[@]}" </dev/null >"$log" 2>&1 &
+  echo $! >"$out/services.pid"
+  wait $!
+  echo "zvtestservices: exit status $?" >>"$log"
+) </dev/null >/dev/null 2>&1 &
+
+for _ in $(seq 100); do
+  [ -s "$out/services.pid" ] && break
+  sleep 0.05
+done
+[ -s "$out/services.pid" ] || { echo "start-test-services: zvtestservices did not start" >&2; exit 1; }
+pid=$(cat "$out/services.pid")
+
+fail() {
+  echo "start-test-services: $1" >&2
+  kill "$pid" 2>/dev/null || true
+  tail -n 20 "$log" >&2 || true
+  exit 1
+}
+
+for _ in $(seq 100); do
+  [ -s "$out/services.port" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "zvtestservices exited"
+  sleep 0.1
+done
+[ -s "$out/services.port" ] || fail "zvtestservices did not report its port"
+port=$(cat "$out/services.port")
+base=http://127.0.0.1:$port
+
+bash "$here/testpki/make-test-pki.sh" "$out" "$base" || fail "make-test-pki.sh failed"
+
+# The first answer proves both the server and the generated files.
+answers() {
+  local status=
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+  printf 'GET /crl/ca.crl HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+  IFS= read -r -t 5 status <&3 || true
+  exec 3<&- 3>&-
+  [[ $status == "HTTP/1.1 200 "* ]]
+}
+ok=
+for _ in $(seq 50); do
+  if answers 2>/dev/null; then ok=1; break; fi
+  kill -0 "$pid" 2>/dev/null || fail "zvtestservices exited"
+  sleep 0.1
+done
+[ -n "$ok" ] || fail "zvtestservices does not answer on $base"
+
+cat >"$out/services.env.tmp" <<EOF
+# Written by start-test-services.sh; shell-sourceable.
+ZV_TSA_URL='$base/tsa'
+ZV_TSA_AUTH_URL='$base/tsa-auth'
+ZV_TSA_FAIL_URL='$base/tsa-fail'
+ZV_TSA_REJECT_URL='$base/tsa-reject'
+ZV_TSA_WRONG_URL='$base/tsa-wrong'
+ZV_OCSP_URL='$base/ocsp'
+ZV_CRL_URL='$base/crl/ca.crl'
+ZV_SERVICES_PID='$pid'
+ZV_SERVICES_PORT='$port'
+EOF
+mv "$out/services.env.tmp" "$out/services.env"
+echo "start-test-services: $base (pid $pid), PKI in $out"
