@@ -30,11 +30,7 @@ constexpr const char* plainPemName = "PRIVATE KEY";
 constexpr const char* encryptedPemName = "ENCRYPTED PRIVATE KEY";
 
 // The PIN as the key was protected with: Windows-1251 bytes.
-std::string pinBytes(std::u16string_view pin) {
-    std::u16string wide(pin);
-    const WipeOnExit wipeWide(wide);
-    return Zarvena::text::utf16ToCp1251(wide);
-}
+std::string pinBytes(std::u16string_view pin) { return Zarvena::text::utf16ToCp1251Secret(pin); }
 
 bool unsupportedEncryption() {
     // Errors that say the scheme is unknown rather than the PIN wrong.

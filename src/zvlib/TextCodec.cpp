@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +91,32 @@ std::optional<std::u16string> utf8ToUtf16Strict(const std::string& text) {
 std::string utf16ToCp1251(const std::u16string& text) {
     const std::string bytes = toUtf16leBytes(text);
     return convert("WINDOWS-1251", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("?", 1)).value_or(std::string());
+}
+
+std::string utf16ToCp1251Secret(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    Iconv cd("WINDOWS-1251", "UTF-16LE");
+    if (!cd.ok()) return out;
+    for (const char16_t unit : text) {
+        char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        char converted[4] = {};
+        char* inPtr = in;
+        std::size_t inLeft = sizeof in;
+        char* outPtr = converted;
+        std::size_t outLeft = sizeof converted;
+        const std::size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
+        const std::size_t produced = sizeof converted - outLeft;
+        if (rc == static_cast<std::size_t>(-1) || produced != 1) {
+            out.push_back('?');
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        } else {
+            out.push_back(converted[0]);
+        }
+        explicit_bzero(in, sizeof in);
+        explicit_bzero(converted, sizeof converted);
+    }
+    return out;
 }
 
 std::u16string cp1251ToUtf16(const std::string& text) {

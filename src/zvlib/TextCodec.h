@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zvlib/Export.h"
 
@@ -15,6 +16,10 @@ ZV_EXPORT std::u16string utf8ToUtf16(const std::string& text);
 // Characters without a Windows-1251 form become '?'.
 ZV_EXPORT std::string utf16ToCp1251(const std::u16string& text);
 ZV_EXPORT std::u16string cp1251ToUtf16(const std::string& text);
+// For secrets (PINs): converts one unit at a time through wiped stack
+// buffers into a string reserved up front, so no copy of the text is left in
+// freed memory; the caller wipes the result.
+ZV_EXPORT std::string utf16ToCp1251Secret(std::u16string_view text);
 // Strict forms: nullopt when the input is not valid in its encoding.
 ZV_EXPORT std::optional<std::u16string> utf8ToUtf16Strict(const std::string& text);
 

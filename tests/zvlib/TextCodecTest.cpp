@@ -20,3 +20,9 @@ TEST(TextCodec, UnmappableAndInvalidInput) {
     // A lone surrogate is not dropped silently.
     EXPECT_EQ(utf16ToUtf8(std::u16string{u'x', char16_t(0xD800), u'y'}), "x\xEF\xBF\xBDy");
 }
+
+TEST(TextCodec, SecretConversionMatchesTheOrdinaryOne) {
+    for (const std::u16string& text : {std::u16string(u"1234"), std::u16string(u"Пароль-№1"), std::u16string(u"a\u4E2Db"),
+                                       std::u16string()})
+        EXPECT_EQ(utf16ToCp1251Secret(text), utf16ToCp1251(text));
+}
