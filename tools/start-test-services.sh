@@ -47,8 +47,9 @@ log=$out/services.log
 (
   "$prog" "${args[@]}" </dev/null >"$log" 2>&1 &
   echo $! >"$out/services.pid"
-  wait $!
-  echo "zvtestservices: exit status $?" >>"$log"
+  status=0
+  wait $! || status=$?  # not errexit: a failure is what must be recorded
+  echo "zvtestservices: exit status $status" >>"$log"
 ) </dev/null >/dev/null 2>&1 &
 
 for _ in $(seq 100); do

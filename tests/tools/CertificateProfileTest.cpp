@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "GostForTests.h"
+#include "pki/GostEngine.h"
 #include "services/OpenSslPtr.h"
 #include "support/TestPki.h"
 
@@ -17,7 +17,7 @@ namespace {
 using zv::testsvc::X509Ptr;
 
 X509Ptr certificate(const std::string& name) {
-    loadGostForTests();  // GOST signature algorithms behind the purpose checks
+    zv::pki::gostEngine();  // GOST signature algorithms behind the purpose checks
     const std::string der = TestPki::read(name + ".cer");
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));

@@ -7,7 +7,7 @@
 
 #include "HttpFetch.h"
 #include "Shell.h"
-#include "GostForTests.h"
+#include "pki/GostEngine.h"
 #include "services/OpenSslPtr.h"
 #include "support/TestPki.h"
 
@@ -81,7 +81,7 @@ bool lists(const CrlPtr& crl, const std::string& name) {
 }
 
 TEST(CrlService, ServesSignedCrlsListingExactlyTheRevoked) {
-    loadGostForTests();
+    zv::pki::gostEngine();
     const CrlPtr caCrl = fetchCrl(TestPki::url("ZV_CRL_URL"), "ca.crl", "ca");
     for (const char* revoked : {"ee-revoked", "ee-revoked-ocsp", "ee-revoked-crl"}) EXPECT_TRUE(lists(caCrl, revoked)) << revoked;
     for (const char* valid : {"ee-2012-256", "ee-deadocsp", "tsa", "ocsp"}) EXPECT_FALSE(lists(caCrl, valid)) << valid;

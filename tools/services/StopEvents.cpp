@@ -16,7 +16,8 @@ StopEvents::StopEvents(pid_t watchPid) {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) throw std::system_error(errno, std::generic_category(), "sigmask");
+    if (const int rc = pthread_sigmask(SIG_BLOCK, &set, nullptr); rc != 0)
+        throw std::system_error(rc, std::generic_category(), "pthread_sigmask");
     signals_.reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
     if (!signals_.valid()) throw std::system_error(errno, std::generic_category(), "signalfd");
     if (watchPid > 0) {

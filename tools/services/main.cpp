@@ -1,6 +1,5 @@
 // zvtestservices: local time-stamp, OCSP and CRL services over a test PKI
 // made by make-test-pki.sh, for the tests and the demo.
-#include <openssl/crypto.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -40,10 +39,6 @@ int main(int argc, char** argv) {
             throw std::runtime_error("not a directory: " + options.pkiDir.string());
         ::signal(SIGPIPE, SIG_IGN);
         const StopEvents stop(options.watchPid);
-        // OpenSSL registers its exit-time cleanup at its first initialisation;
-        // doing that before the engine is loaded makes the cleanup run after the
-        // engine holder is destroyed, not before (which crashes at exit).
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
         zv::pki::gostEngine();
 
         const TestServices services(options.pkiDir);
