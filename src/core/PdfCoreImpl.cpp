@@ -1,8 +1,14 @@
 #include "core/PdfCoreImpl.h"
 
+#include "core/CertificateOperations.h"
+#include "core/CertificateText.h"
 #include "core/FileData.h"
 #include "core/InvalidUse.h"
 #include "core/Settings.h"
+#include "core/SignEngine.h"
+#include "core/VerifyEngine.h"
+#include "pki/CertStore.h"
+#include "pki/Certificate.h"
 #include "zvlib/SystemErrorText.h"
 
 namespace zv::core {
@@ -36,75 +42,92 @@ bool PdfCoreImpl::GetSignatureSize(std::uint32_t* size) {
     return true;
 }
 
-bool PdfCoreImpl::CreateSignContext(SignContext** context) {
-    if (context != nullptr) *context = nullptr;
-    return false;
+bool PdfCoreImpl::CreateSignContext(SignContext** context) { return createSignContext(context); }
+
+std::uint32_t PdfCoreImpl::BeginSign(CertificateHandle certificate, const char16_t* pin, WindowId parent,
+                                     std::uint8_t interactive, const SignOptions& options, SignContext* context,
+                                     std::int32_t* messageCode) {
+    return beginSign(certificate, pin, parent, interactive, options, context, messageCode);
 }
 
-std::uint32_t PdfCoreImpl::BeginSign(CertificateHandle, const char16_t*, WindowId, std::uint8_t,
-                                     const SignOptions&, SignContext*, std::int32_t* messageCode) {
-    return invalidUse(messageCode);
+std::uint32_t PdfCoreImpl::UpdateSign(SignContext* context, const std::uint8_t* data, std::uint32_t length,
+                                      std::uint8_t final, std::int32_t* messageCode) {
+    return updateSign(context, data, length, final, messageCode);
 }
 
-std::uint32_t PdfCoreImpl::UpdateSign(SignContext*, const std::uint8_t*, std::uint32_t, std::uint8_t,
+std::uint32_t PdfCoreImpl::FinishSign(SignContext* context, std::int32_t cadesType, Zarvena::CBlob* signature,
                                       std::int32_t* messageCode) {
-    return invalidUse(messageCode);
+    return finishSign(context, cadesType, signature, messageCode);
 }
 
-std::uint32_t PdfCoreImpl::FinishSign(SignContext*, std::int32_t, Zarvena::CBlob*, std::int32_t* messageCode) {
-    return invalidUse(messageCode);
+bool PdfCoreImpl::DestroySignContext(SignContext* context) { return destroySignContext(context); }
+
+bool PdfCoreImpl::CreateVerifyContext(VerifyContext** context) { return createVerifyContext(context); }
+
+std::uint32_t PdfCoreImpl::BeginVerify(const std::uint8_t* certificate, std::uint32_t certificateLength,
+                                       const std::uint8_t* signature, std::uint32_t signatureLength,
+                                       VerifyContext* context, Zarvena::CStringProxy* timestampTime,
+                                       std::int32_t* cadesType, std::int32_t* messageCode) {
+    return beginVerify(certificate, certificateLength, signature, signatureLength, context, timestampTime, cadesType,
+                       messageCode);
 }
 
-bool PdfCoreImpl::DestroySignContext(SignContext*) { return false; }
-
-bool PdfCoreImpl::CreateVerifyContext(VerifyContext** context) {
-    if (context != nullptr) *context = nullptr;
-    return false;
-}
-
-std::uint32_t PdfCoreImpl::BeginVerify(const std::uint8_t*, std::uint32_t, const std::uint8_t*, std::uint32_t,
-                                       VerifyContext*, Zarvena::CStringProxy*, std::int32_t*,
-                                       std::int32_t* messageCode) {
-    if (messageCode != nullptr) *messageCode = 0;
-    return invalidUse(messageCode);
-}
-
-std::uint32_t PdfCoreImpl::GetTimestampToken(VerifyContext*, std::uint8_t*, std::uint32_t*,
+std::uint32_t PdfCoreImpl::GetTimestampToken(VerifyContext* context, std::uint8_t* buffer, std::uint32_t* length,
                                              std::int32_t* messageCode) {
-    return invalidUse(messageCode);
+    return getTimestampToken(context, buffer, length, messageCode);
 }
 
-std::uint32_t PdfCoreImpl::UpdateVerify(VerifyContext*, const std::uint8_t*, std::uint32_t, std::uint8_t,
-                                        std::int32_t* messageCode) {
-    return invalidUse(messageCode);
+std::uint32_t PdfCoreImpl::UpdateVerify(VerifyContext* context, const std::uint8_t* data, std::uint32_t length,
+                                        std::uint8_t final, std::int32_t* messageCode) {
+    return updateVerify(context, data, length, final, messageCode);
 }
 
-bool PdfCoreImpl::GetVerifyResult(VerifyContext*, VerifyResult*) { return false; }
-
-bool PdfCoreImpl::DestroyVerifyContext(VerifyContext*) { return false; }
-
-bool PdfCoreImpl::CloseCertificateStore(StoreHandle, std::uint32_t) { return false; }
-
-std::uint32_t PdfCoreImpl::ExportCertificates(Zarvena::CBlob*, Zarvena::CBlob*, std::int32_t* messageCode) {
-    if (messageCode != nullptr) *messageCode = 0;
-    return invalidUse(messageCode);
+bool PdfCoreImpl::GetVerifyResult(VerifyContext* context, VerifyResult* result) {
+    return getVerifyResult(context, result);
 }
 
-bool PdfCoreImpl::GetCertificateChain(CertificateHandle, Zarvena::CBlob*, Zarvena::CBlob*) { return false; }
+bool PdfCoreImpl::DestroyVerifyContext(VerifyContext* context) { return destroyVerifyContext(context); }
 
-bool PdfCoreImpl::GetEncodedCertificate(CertificateHandle, std::uint8_t*, std::uint32_t*) { return false; }
-
-bool PdfCoreImpl::GetCertificateText(CertificateHandle, Zarvena::CStringProxy, Zarvena::CWStringProxy*) {
-    return false;
+bool PdfCoreImpl::CloseCertificateStore(StoreHandle store, std::uint32_t flags) {
+    pki::closeCertificateStore(store, flags);
+    return true;
 }
 
-bool PdfCoreImpl::FindCertificate(const Zarvena::CBlob&, StoreHandle* store, CertificateHandle* certificate) {
-    if (store != nullptr) *store = nullptr;
-    if (certificate != nullptr) *certificate = nullptr;
-    return false;
+std::uint32_t PdfCoreImpl::ExportCertificates(Zarvena::CBlob* certificates, Zarvena::CBlob* lengths,
+                                              std::int32_t* messageCode) {
+    return exportCertificates(certificates, lengths, messageCode);
 }
 
-bool PdfCoreImpl::FreeCertificate(CertificateHandle) { return false; }
+bool PdfCoreImpl::GetCertificateChain(CertificateHandle certificate, Zarvena::CBlob* certificates,
+                                      Zarvena::CBlob* lengths) {
+    return certificateChain(certificate, certificates, lengths);
+}
+
+bool PdfCoreImpl::GetEncodedCertificate(CertificateHandle certificate, std::uint8_t* buffer, std::uint32_t* length) {
+    return encodedCertificate(certificate, buffer, length);
+}
+
+bool PdfCoreImpl::GetCertificateText(CertificateHandle certificate, Zarvena::CStringProxy fieldName,
+                                     Zarvena::CWStringProxy* text) {
+    if (certificate == nullptr || text == nullptr) return false;
+    try {
+        std::u16string line;
+        if (!certificateText(pki::Certificate::share(certificate), fieldName.str(), line)) return false;
+        *text = std::move(line);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PdfCoreImpl::FindCertificate(const Zarvena::CBlob& encoded, StoreHandle* store, CertificateHandle* certificate) {
+    return findCertificate(encoded, store, certificate);
+}
+
+bool PdfCoreImpl::FreeCertificate(CertificateHandle certificate) {
+    pki::freeCertificate(certificate);
+    return true;
+}
 
 bool PdfCoreImpl::GetErrorText(std::uint32_t code, Zarvena::CWStringProxy* text) {
     if (text != nullptr) *text = Zarvena::systemErrorText(code);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -189,6 +190,11 @@ Hive Hive::open(HiveId id, Access access) {
             return Hive(id, access, std::move(path), std::move(db));
         }
 
+        // A PDF host in protected mode takes write access to the user's
+        // settings away from its plug-ins, as a sandbox would.
+        if (const char* denied = std::getenv("ZVPDF_USER_HIVE_READ_ONLY");
+            id == HiveId::CurrentUser && denied != nullptr && *denied != '\0' && std::strcmp(denied, "0") != 0)
+            throw RegistryError(error::kAccessDenied, path.string() + ": writing settings is denied here (protected mode)");
         ensureFolder(path.parent_path(), id == HiveId::CurrentUser ? 0700 : 0755);
         SqliteDatabase db = SqliteDatabase::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // SQLite quietly falls back to reading when the file is not writable.

@@ -1,0 +1,229 @@
+// Signing a 64 MiB stream through CoreProxy and a real zvpdfbroker against
+// signing it through the core in this process, side by side: what the
+// sandbox's process boundary costs.
+//
+//   zv_broker_bench [--benchmark_repetitions=3]
+//
+// Runs in a private store, hive and runtime folder (a temporary folder,
+// removed at the end) with a self-signed GOST R 34.10-2012 256 certificate
+// made at start. The broker is the one next to this program, bound to the
+// core of the same build.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/PdfCore.h"
+#include "ipc/client/BrokerConnector.h"
+#include "ipc/client/CoreProxy.h"
+#include "pki/CertStore.h"
+#include "pki/GostEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kDocumentSize = std::size_t{64} << 20;
+constexpr std::size_t kChunk = 8192;
+
+template <auto Free>
+struct FreeWith {
+    template <class T>
+    void operator()(T* p) const {
+        Free(p);
+    }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>>;
+using X509Ptr = std::unique_ptr<X509, FreeWith<X509_free>>;
+using BioPtr = std::unique_ptr<BIO, FreeWith<BIO_free_all>>;
+
+void check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+fs::path programDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// Starts the broker of this build for this process, as the host's sandbox would.
+class BenchSandboxTable final : public zv::ipc::SandboxTable {
+public:
+    bool canStartBroker() override { return true; }
+    pid_t startBroker(std::u16string_view, std::span<char16_t, zv::ipc::kChannelNameUnits> channel) override {
+        const std::string name = "bench-" + std::to_string(::getpid());
+        std::copy(name.begin(), name.end(), channel.begin());
+        channel[name.size()] = u'\0';
+        const std::string program = (programDir() / "zvpdfbroker").string();
+        const std::string ipc = "--ipc=" + name;
+        const std::string proc = "--proc=" + std::to_string(::getpid());
+        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(ipc.c_str()),
+                              const_cast<char*>(proc.c_str()), nullptr};
+        broker_ = ::fork();
+        if (broker_ == 0) {
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        return broker_;
+    }
+    pid_t broker() const { return broker_; }
+
+private:
+    pid_t broker_ = 0;
+};
+
+// The private environment, the signer's certificate in "My", and the broker.
+class Setup {
+public:
+    Setup() {
+        std::string pattern = (fs::temp_directory_path() / "zv-broker-bench-XXXXXX").string();
+        check(::mkdtemp(pattern.data()) != nullptr, "no temporary folder");
+        dir_ = pattern;
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+        ::setenv("ZVPDF_STORE", (dir_ / "store").c_str(), 1);
+        ::setenv("ZVPDF_MACHINE_STORE", (dir_ / "machine").c_str(), 1);
+        ::setenv("ZVPDF_USER_HIVE", (dir_ / "user.db").c_str(), 1);
+        ::setenv("ZVPDF_MACHINE_HIVE", (dir_ / "machine.db").c_str(), 1);
+        ::setenv("ZVPDF_INSTALL_DIR", (programDir().parent_path() / "lib").c_str(), 1);
+        zv::pki::gostEngine();
+        installSigner();
+        check(connector_.connect(table_, u"zvpdfbroker"), "the broker did not start");
+        proxy_ = std::make_unique<zv::ipc::CoreProxy>(*connector_.client());
+    }
+    ~Setup() {
+        proxy_.reset();
+        if (table_.broker() > 0) {
+            ::kill(table_.broker(), SIGTERM);
+            ::waitpid(table_.broker(), nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    zv::core::IPdfCore& proxy() { return *proxy_; }
+    const std::vector<std::uint8_t>& certificate() const { return certificate_; }
+
+private:
+    void installSigner() {
+        PkeyCtxPtr kctx(EVP_PKEY_CTX_new_id(NID_id_GostR3410_2012_256, nullptr));
+        check(kctx && EVP_PKEY_keygen_init(kctx.get()) == 1 && EVP_PKEY_CTX_ctrl_str(kctx.get(), "paramset", "A") > 0,
+              "no GOST key generation");
+        EVP_PKEY* raw = nullptr;
+        check(EVP_PKEY_keygen(kctx.get(), &raw) == 1, "key generation failed");
+        const PkeyPtr key(raw);
+        const X509Ptr cert(X509_new());
+        X509_set_version(cert.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
+        X509_NAME* name = X509_get_subject_name(cert.get());
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Bench"), -1, -1, 0);
+        X509_set_issuer_name(cert.get(), name);
+        X509_set_pubkey(cert.get(), key.get());
+        check(X509_sign(cert.get(), key.get(), EVP_get_digestbynid(NID_id_GostR3411_2012_256)) > 0, "no certificate");
+
+        const fs::path keyFile = dir_ / "signer.key.pem";
+        const BioPtr out(BIO_new_file(keyFile.c_str(), "w"));
+        check(out && PEM_write_bio_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+              "key not written");
+        BIO_flush(out.get());
+        unsigned char* der = nullptr;
+        const int len = i2d_X509(cert.get(), &der);
+        check(len > 0, "certificate not encoded");
+        certificate_.assign(der, der + len);
+        OPENSSL_free(der);
+        zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite)
+            .add(certificate_, "file:" + keyFile.string());
+    }
+
+    fs::path dir_;
+    std::vector<std::uint8_t> certificate_;
+    BenchSandboxTable table_;
+    zv::ipc::BrokerConnector connector_;
+    std::unique_ptr<zv::ipc::CoreProxy> proxy_;
+};
+
+Setup& setup() {
+    static Setup instance;
+    return instance;
+}
+
+const std::vector<std::uint8_t>& chunk() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> b(kChunk);
+        std::mt19937 gen(1);
+        for (auto& x : b) x = static_cast<std::uint8_t>(gen());
+        return b;
+    }();
+    return bytes;
+}
+
+// One whole signing road, as the plug-in drives it: find the certificate,
+// CAdES-BES over the document in 8 KiB chunks. Its wall time in seconds.
+double signSeconds(zv::core::IPdfCore& core) {
+    const auto start = Clock::now();
+    const std::vector<std::uint8_t>& cert = setup().certificate();
+    zv::core::StoreHandle store = nullptr;
+    zv::core::CertificateHandle signer = nullptr;
+    check(core.FindCertificate(Zarvena::CBlob(cert.data(), cert.size()), &store, &signer), "certificate not found");
+    zv::core::SignContext* context = nullptr;
+    core.CreateSignContext(&context);
+    check(context != nullptr, "no signing engine");
+    std::int32_t code = 0;
+    check(core.BeginSign(signer, nullptr, 0, 0, zv::core::SignOptions{}, context, &code) == 0, "BeginSign failed");
+    for (std::size_t done = 0; done < kDocumentSize; done += kChunk) {
+        const bool last = done + kChunk == kDocumentSize;
+        check(core.UpdateSign(context, chunk().data(), kChunk, last ? 1 : 0, &code) == 0, "UpdateSign failed");
+    }
+    Zarvena::CBlob signature;
+    check(core.FinishSign(context, zv::core::CadesBes, &signature, &code) == 0 && !signature.empty(),
+          "FinishSign failed");
+    core.DestroySignContext(context);
+    core.FreeCertificate(signer);
+    core.CloseCertificateStore(store, 0);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Each iteration signs once directly and once through the broker, in
+// alternating order, so both see the same machine.
+void BM_SignThroughBroker(benchmark::State& state) {
+    zv::core::IPdfCore& direct = *GetPdfCoreInterface();
+    zv::core::IPdfCore& proxied = setup().proxy();
+    double directTotal = 0;
+    double brokerTotal = 0;
+    bool directFirst = true;
+    for (auto _ : state) {
+        if (directFirst) {
+            directTotal += signSeconds(direct);
+            brokerTotal += signSeconds(proxied);
+        } else {
+            brokerTotal += signSeconds(proxied);
+            directTotal += signSeconds(direct);
+        }
+        directFirst = !directFirst;
+    }
+    const double mib = static_cast<double>(kDocumentSize) / (1 << 20) * static_cast<double>(state.iterations());
+    state.counters["direct_MiBps"] = mib / directTotal;
+    state.counters["broker_MiBps"] = mib / brokerTotal;
+    state.counters["broker_per_direct"] = brokerTotal / directTotal;
+}
+BENCHMARK(BM_SignThroughBroker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ZarvenaPDF/CoreStep.h"
+#include "ZarvenaPDF/IHostApi.h"
+
+namespace zv::plugin {
+
+// Chunks are never larger than this.
+inline constexpr std::uint32_t kChunkSize = 8192;
+
+// Streams the signed bytes of the host's enumerator into `update` in chunks
+// of at most kChunkSize bytes: each chunk is handed on once the next one has
+// arrived (an empty chunk in between is skipped), and the last one, empty
+// when there was none, goes with final set. The first update whose result is
+// not 0 stops the stream and is answered; else the last update's answer.
+// The document is never held whole: two fixed buffers carry it.
+CoreStep feedChunks(IHostApi& host, ZvDataSource* source,
+                    const std::function<CoreStep(const std::uint8_t* data, std::uint32_t length, bool final)>& update);
+
+}  // namespace zv::plugin

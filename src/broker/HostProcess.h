@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+
+#include "ipc/UniqueFd.h"
+
+namespace zv::broker {
+
+// The host process the broker lives for, watched through a pidfd (which,
+// unlike a process id, cannot come to mean another process).
+class HostProcess {
+public:
+    // nullopt when there is no such process (or the id is not a valid one).
+    static std::optional<HostProcess> open(pid_t processId);
+
+    pid_t id() const { return id_; }
+
+    // Waits without time limit until the process has ended: true then, false
+    // when the wait itself failed.
+    bool waitForExit() const;
+
+private:
+    HostProcess(pid_t id, ipc::UniqueFd fd) : id_(id), fd_(std::move(fd)) {}
+
+    pid_t id_;
+    ipc::UniqueFd fd_;
+};
+
+}  // namespace zv::broker

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "ipc/UniqueFd.h"
+
+namespace zv::broker {
+
+// The server end of a channel: a stream socket bound at `path` and
+// listening. Binding fails when the path already exists, so a second broker
+// for the same channel cannot start. Invalid on failure, with the reason in
+// `error`.
+ipc::UniqueFd listenAt(const std::filesystem::path& path, std::string* error);
+
+}  // namespace zv::broker

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zv::common {
+
+// The installer's component-path query: the full path of the component's key
+// file when the product is installed here and that file is present; nullopt
+// otherwise. ZVPDF_INSTALL_DIR, when set, names the installation folder and
+// stands for the record; else the record in the machine hive is read.
+std::optional<std::string> queryComponentPath(std::u16string_view productCode, std::u16string_view componentCode);
+
+}  // namespace zv::common

@@ -1,0 +1,196 @@
+#include "core/SignEngine.h"
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/InvalidUse.h"
+#include "core/MessageCodes.h"
+#include "core/SignContext.h"
+#include "core/UserTrust.h"
+#include "pki/GostAlgorithms.h"
+#include "pki/PinPrompt.h"
+#include "pki/PkiError.h"
+#include "pki/cades/CadesEnhancer.h"
+#include "pki/cades/CadesError.h"
+#include "pki/cades/CadesXLongEncoder.h"
+#include "pki/tsp/TspClient.h"
+#include "zvlib/LastError.h"
+#include "zvlib/TextCodec.h"
+#include "zvlib/WinError.h"
+
+namespace zv::core {
+namespace {
+
+namespace win = Zarvena::win;
+
+std::uint32_t failWith(std::int32_t* messageCode, MessageCode code, std::uint32_t error) {
+    if (messageCode != nullptr) *messageCode = code;
+    Zarvena::setLastError(error);
+    return error;
+}
+
+// bShowConfirmWnd = 1: the key layer may always show its prompts.
+bool confirmWindowWanted() {
+    Setting setting;
+    return readSetting(registry::HiveId::CurrentUser, kProductKey, u"bShowConfirmWnd", setting, SettingKind::Number) &&
+           setting.number == 1;
+}
+
+pki::tsp::TspService timeStampService(const SignContext& context) {
+    pki::tsp::TspService service;
+    service.url = Zarvena::text::utf16ToUtf8(context.tspAddress.str());
+    service.useAuthentication = context.tspAuthentication != 0;
+    service.user = Zarvena::text::utf16ToUtf8(context.tspUser.str());
+    service.password = Zarvena::text::utf16ToUtf8(context.tspPassword.str());
+    return service;
+}
+
+// CAdES-T, and on top of it CAdES-X Long Type 1. Throws CadesError.
+std::vector<std::uint8_t> enhance(const SignContext& context, std::int32_t cadesType) {
+    const pki::tsp::TspService service = timeStampService(context);
+    const UserTrust trust = UserTrust::load();
+    std::vector<std::uint8_t> message =
+        pki::cades::addSignatureTimeStamp(context.encoded, service, trust.timeStampTrust());
+    if (cadesType == CadesXLongType1) {
+        message = pki::cades::addXLongType1(message, service, trust.timeStampTrust(), trust.chains());
+    }
+    return message;
+}
+
+}  // namespace
+
+bool createSignContext(SignContext** context) {
+    if (context == nullptr) return true;
+    try {
+        *context = std::make_unique<SignContext>().release();
+    } catch (...) {
+        *context = nullptr;
+    }
+    return true;
+}
+
+std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, WindowId parent, std::uint8_t interactive,
+                        const SignOptions& options, SignContext* context, std::int32_t* messageCode) {
+    if (certificate == nullptr || context == nullptr || context->state != SignCreated) return invalidUse(messageCode);
+    try {
+        // Always the certificate of this call: a context kept after a failed
+        // BeginSign must not sign with the certificate of an earlier one.
+        context->certificate = pki::Certificate::share(certificate);
+        const pki::Certificate& cert = context->certificate;
+
+        const char* digestOid = pki::gostDigestOid(cert.publicKeyAlgorithmOid());
+        if (digestOid == nullptr) return failWith(messageCode, MsgNotGostCertificate, win::NTE_BAD_ALGID);
+        context->digestOid = digestOid;
+
+        const bool mayPrompt = interactive != 0 || confirmWindowWanted();
+        if (mayPrompt) pki::setPromptParentWindow(parent);
+
+        try {
+            const std::u16string_view pinText = pin != nullptr ? std::u16string_view(pin) : std::u16string_view();
+            context->key = pki::PrivateKey::openFor(cert, pki::KeyAccess{pinText, mayPrompt});
+        } catch (const pki::PkiError& e) {
+            return failWith(messageCode, MsgKeyContainer, e.code());
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            // The GOST engine itself is missing or broken.
+            return failWith(messageCode, MsgKeyContainer, win::NTE_PROVIDER_DLL_FAIL);
+        }
+
+        if (options.useTsp != 0) {
+            context->tspAddress = options.tspAddress;
+            context->tspUser = options.tspUser;
+            context->tspPassword = options.tspPassword;
+            context->useTsp = options.useTsp;
+            context->tspAuthentication = options.tspAuthentication;
+        }
+
+        try {
+            context->message =
+                std::make_unique<pki::cades::CadesBesEncoder>(cert.encoding(), context->key.get(), digestOid);
+        } catch (const pki::cades::CadesError& e) {
+            return failWith(messageCode, MsgSignatureFailed, e.code());
+        }
+        context->state = SignOpen;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return failWith(messageCode, MsgMemory, win::NTE_NO_MEMORY);
+    } catch (const pki::PkiError& e) {
+        return failWith(messageCode, MsgSignatureFailed, e.code());
+    } catch (...) {
+        return failWith(messageCode, MsgSignatureFailed, win::NTE_FAIL);
+    }
+}
+
+std::uint32_t updateSign(SignContext* context, const std::uint8_t* data, std::uint32_t length, std::uint8_t final,
+                         std::int32_t* messageCode) {
+    if (context == nullptr || data == nullptr || (context->state != SignOpen && context->state != SignContentComplete))
+        return invalidUse(messageCode);
+    // After the final piece the message takes no more content.
+    if (context->state == SignContentComplete) return failWith(messageCode, MsgSignatureFailed, win::CRYPT_E_MSG_ERROR);
+    try {
+        context->message->update(std::span<const std::uint8_t>(data, length));
+    } catch (const pki::cades::CadesError& e) {
+        return failWith(messageCode, MsgSignatureFailed, e.code());
+    } catch (const std::bad_alloc&) {
+        return failWith(messageCode, MsgMemory, win::NTE_NO_MEMORY);
+    } catch (...) {
+        return failWith(messageCode, MsgSignatureFailed, win::NTE_FAIL);
+    }
+    if (final != 0) context->state = SignContentComplete;
+    return 0;
+}
+
+std::uint32_t finishSign(SignContext* context, std::int32_t cadesType, Zarvena::CBlob* signature,
+                         std::int32_t* messageCode, ReservedSize reservedSize) {
+    // A context signs once: a second FinishSign finds the message spent.
+    if (context == nullptr || signature == nullptr || context->state != SignContentComplete)
+        return invalidUse(messageCode);
+    try {
+        std::vector<std::uint8_t> result;
+        try {
+            context->encoded = context->message->finish();
+            context->state = SignEncoded;
+            result = context->encoded;
+            if (cadesType == CadesT || cadesType == CadesXLongType1) {
+                context->message.reset();
+                context->state = SignReopened;
+                result = enhance(*context, cadesType);
+            }
+        } catch (const pki::cades::CadesError& e) {
+            return failWith(messageCode, MsgSignatureFailed, e.code());
+        } catch (const pki::PkiError& e) {
+            return failWith(messageCode, MsgSignatureFailed, e.code());
+        }
+
+        const std::uint32_t reserved = reservedSize != nullptr ? reservedSize() : signatureSize();
+        if (result.size() > reserved) {
+            if (messageCode != nullptr) *messageCode = MsgSignatureTooLong;
+            return Zarvena::getLastError();
+        }
+        if (result.empty()) {
+            if (messageCode != nullptr) *messageCode = MsgSignatureLength;
+            return Zarvena::getLastError();
+        }
+        signature->assign(result.data(), result.size());
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return failWith(messageCode, MsgMemory, win::NTE_NO_MEMORY);
+    } catch (...) {
+        return failWith(messageCode, MsgSignatureFailed, win::NTE_FAIL);
+    }
+}
+
+bool destroySignContext(SignContext* context) {
+    if (context == nullptr) return true;
+    std::unique_ptr<SignContext> owned(context);
+    owned->message.reset();
+    owned->state = SignClosed;
+    return true;
+}
+
+}  // namespace zv::core

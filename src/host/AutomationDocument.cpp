@@ -1,0 +1,58 @@
+#include "host/AutomationDocument.h"
+
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "host/PdfDocument.h"
+#include "host/SignScript.h"
+#include "host/VerifyScript.h"
+#include "zvlib/WinError.h"
+
+namespace zv::host {
+
+bool ScriptObject::hasFunction(const std::string& name) const { return name == "ZVSign" || name == "ZVVerify"; }
+
+ScriptValue ScriptObject::call(const std::string& name, const std::vector<ScriptArgument>& arguments) {
+    if (name == "ZVSign") return SignScript(document_).run(arguments);
+    if (name == "ZVVerify") return VerifyScript(document_).run(arguments);
+    throw HostError(Zarvena::win::DISP_E_UNKNOWNNAME, "no script function " + name);
+}
+
+AutomationDocument::AutomationDocument(Host& host) : host_(host) {}
+
+AutomationDocument::~AutomationDocument() { Close(); }
+
+std::int32_t AutomationDocument::Open(const std::filesystem::path& path) {
+    Close();
+    try {
+        document_ = host_.openDocument(path);
+        path_ = path;
+        lastError_.clear();
+        return -1;
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+        return 0;
+    }
+}
+
+ScriptObject* AutomationDocument::GetJSObject() {
+    if (document_ == nullptr) return nullptr;
+    if (!script_) script_ = std::make_unique<ScriptObject>(*this);
+    return script_.get();
+}
+
+std::int32_t AutomationDocument::Close() {
+    script_.reset();
+    if (document_ != nullptr) {
+        host_.closeDocument(document_);
+        document_ = nullptr;
+    }
+    return -1;
+}
+
+void AutomationDocument::reload() {
+    if (document_ != nullptr) host_.closeDocument(document_);
+    document_ = nullptr;
+    document_ = host_.openDocument(path_);
+}
+
+}  // namespace zv::host

@@ -1,0 +1,172 @@
+#include "host/HostTool.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "host/AutomationDocument.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "host/PdfDocument.h"
+#include "host/SignatureValidator.h"
+#include "zvlib/TextCodec.h"
+
+namespace zv::host {
+namespace {
+
+const char* kUsage =
+    "usage: zvpdfhost sign FILE (--cert CERT.cer | --cert-hex HEX) [--pin PIN] [--reason TEXT]\n"
+    "                 [--location TEXT] [--contact TEXT] [--tsp URL] [--cades 1|5|93]\n"
+    "                 [--appearance JSON] [--certify 1|2|3] [--lock]\n"
+    "       zvpdfhost validate FILE [--require-cert CERT.cer] [--require-t] [--require-xlong]\n"
+    "                 [--require-certified]\n"
+    "       common options: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]\n";
+
+const std::set<std::string> kFlags = {"--lock", "--protected", "--require-t", "--require-xlong", "--require-certified"};
+
+std::u16string wide(const std::string& s) { return Zarvena::text::utf8ToUtf16(s); }
+std::string narrow(const std::u16string& s) { return Zarvena::text::utf16ToUtf8(s); }
+
+std::string hexOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw HostError(2, path + ": cannot be read");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 0xF];
+    }
+    return hex;
+}
+
+int number(const std::string& text, const std::string& option) {
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(text, &used);
+        if (used == text.size()) return v;
+    } catch (const std::exception&) {
+    }
+    throw HostError(87, option + " needs a number");
+}
+
+}  // namespace
+
+int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.size() < 2 || (arguments[0] != "sign" && arguments[0] != "validate")) {
+        err << kUsage;
+        return 2;
+    }
+    const std::string command = arguments[0];
+    const std::string file = arguments[1];
+    std::map<std::string, std::string> options;
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (kFlags.count(a)) {
+            options[a] = "1";
+        } else if (a.rfind("--", 0) == 0 && i + 1 < arguments.size()) {
+            options[a] = arguments[++i];
+        } else {
+            err << "zvpdfhost: unexpected argument " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    auto option = [&](const std::string& name) -> std::string {
+        auto it = options.find(name);
+        return it == options.end() ? std::string() : it->second;
+    };
+
+    try {
+        HostOptions hostOptions;
+        hostOptions.echoAlerts = true;
+        if (!option("--plugins").empty()) hostOptions.pluginFolder = option("--plugins");
+        if (!option("--product").empty()) hostOptions.product = option("--product");
+        if (!option("--major").empty()) hostOptions.majorVersion = static_cast<std::int16_t>(number(option("--major"), "--major"));
+        if (!option("--track").empty()) hostOptions.track = number(option("--track"), "--track");
+        hostOptions.protectedMode = !option("--protected").empty();
+        Host host(hostOptions);
+        host.loadPlugins();
+        for (const PluginStatus& p : host.plugins())
+            if (!p.failure.empty()) err << "zvpdfhost: plug-in " << p.path.string() << ": " << p.failure << "\n";
+
+        AutomationDocument document(host);
+        if (document.Open(file) != -1) {
+            err << "zvpdfhost: " << document.lastError() << "\n";
+            return 2;
+        }
+        ScriptObject* script = document.GetJSObject();
+
+        if (command == "sign") {
+            std::string certificate = option("--cert-hex");
+            if (!option("--cert").empty()) certificate = hexOfFile(option("--cert"));
+            if (certificate.empty()) {
+                err << "zvpdfhost: sign needs --cert or --cert-hex\n" << kUsage;
+                return 2;
+            }
+            ScriptArgument mode = std::int32_t{0};
+            if (!option("--certify").empty())
+                mode = std::int32_t{number(option("--certify"), "--certify") + 1};
+            else if (!option("--lock").empty())
+                mode = std::int32_t{1};
+            std::optional<std::u16string> appearance;
+            if (!option("--appearance").empty()) appearance = wide(option("--appearance"));
+            const std::uint32_t cades =
+                option("--cades").empty() ? 1u : static_cast<std::uint32_t>(number(option("--cades"), "--cades"));
+            const ScriptValue result = script->call(
+                "ZVSign", {std::optional<std::u16string>(wide(certificate)), std::optional<std::u16string>(wide(option("--pin"))),
+                           mode, std::optional<std::u16string>(wide(option("--reason"))),
+                           std::optional<std::u16string>(wide(option("--location"))),
+                           std::optional<std::u16string>(wide(option("--contact"))),
+                           std::optional<std::u16string>(wide(option("--tsp"))), false, false, appearance, cades});
+            if (result.kind == ScriptValue::Kind::Boolean && result.boolean) {
+                out << file << ": signed\n";
+                return 0;
+            }
+            err << "zvpdfhost: " << file << ": not signed"
+                << (result.kind == ScriptValue::Kind::Text ? ": " + narrow(result.text) : std::string()) << "\n";
+            return 1;
+        }
+
+        bool allValid = true;
+        const auto outcomes = SignatureValidator(host).validateAll(*document.document());
+        if (outcomes.empty()) {
+            out << file << ": no signatures\n";
+            allValid = false;
+        }
+        for (const ValidationOutcome& o : outcomes) {
+            out << o.fieldName << " (" << (o.filter.empty() ? "?" : o.filter) << "): ";
+            if (!o.handled) {
+                out << "not validated: " << o.problem << "\n";
+                allValid = false;
+                continue;
+            }
+            out << (o.valid() ? "valid" : "NOT valid") << ", signer " << narrow(o.signerName)
+                << ", CAdES type " << o.cadesType << (o.modified ? ", document changed afterwards" : "")
+                << (o.certifying ? ", certifying" : "") << "\n";
+            if (!o.statusText.empty()) out << "  " << narrow(o.statusText) << "\n";
+            if (!o.errorMessage.empty()) out << "  " << narrow(o.errorMessage) << "\n";
+            allValid = allValid && o.valid();
+        }
+        const bool requirements = !option("--require-cert").empty() || !option("--require-t").empty() ||
+                                  !option("--require-xlong").empty() || !option("--require-certified").empty();
+        if (!requirements) return allValid ? 0 : 1;
+        const std::string certificate = option("--require-cert").empty() ? std::string() : hexOfFile(option("--require-cert"));
+        const ScriptValue result = script->call(
+            "ZVVerify", {!option("--require-xlong").empty(), !option("--require-certified").empty(),
+                         std::optional<std::u16string>(wide(certificate)), false, !option("--require-t").empty()});
+        if (result.kind == ScriptValue::Kind::Boolean && result.boolean) {
+            out << file << ": requirements met\n";
+            return 0;
+        }
+        err << "zvpdfhost: " << file << ": requirements not met"
+            << (result.kind == ScriptValue::Kind::Text ? ": " + narrow(result.text) : std::string()) << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "zvpdfhost: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace zv::host

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/HostTables.h"
+
+namespace zv::host {
+
+// Brackets handler work in BeginOperation / EndOperation: every operation
+// begun is ended, in reverse order, however the work ends.
+class OperationScope {
+public:
+    OperationScope(ZvHandlerRecord* record, ZvDoc* document) : record_(record), document_(document) {}
+    ~OperationScope() {
+        for (auto it = begun_.rbegin(); it != begun_.rend(); ++it)
+            if (record_->EndOperation != nullptr) record_->EndOperation(record_->engine, *it);
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+    std::int32_t begin(std::int32_t operation, ZvDict* parameters, bool withUI) {
+        if (record_->BeginOperation == nullptr) return 1;
+        begun_.push_back(operation);
+        return record_->BeginOperation(record_->engine, document_, operation, nullptr, parameters, withUI ? 1 : 0);
+    }
+
+private:
+    ZvHandlerRecord* record_;
+    ZvDoc* document_;
+    std::vector<std::int32_t> begun_;
+};
+
+}  // namespace zv::host

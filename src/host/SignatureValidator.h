@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostDictionary.h"
+#include "host/PdfDocument.h"
+#include "host/HostTables.h"
+#include "zvlib/Export.h"
+
+namespace zv::host {
+
+class Host;
+
+// The host's sigIconState values.
+enum SigIconState : std::int32_t {
+    IconInvalid = 2,
+    IconUnknown = 3,
+    IconIdentityUnknown = 4,
+    IconValid = 5,
+    IconValidModified = 6,
+    IconInvalidModified = 9,
+    IconIdentityUnknownModified = 11,
+};
+
+// The validation of one signature field.
+struct ZV_EXPORT ValidationOutcome {
+    std::string fieldName;
+    std::string filter;             // the signature dictionary's /Filter, without the slash
+    bool handled = false;           // a handler validated it
+    std::string problem;            // why the host could not hand it to the handler
+    std::unique_ptr<ZvDict_> result = std::make_unique<ZvDict_>();
+    std::unique_ptr<ZvDict_> properties = std::make_unique<ZvDict_>();
+    std::vector<std::uint8_t> signerCertificate;
+    std::u16string signerName;
+    bool modified = false;          // bytes follow the signed range
+    bool certifying = false;        // the document's DocMDP signature
+    std::int32_t sigIconState = IconUnknown;
+    std::int32_t cadesType = -1;
+    std::u16string statusText;      // the handler's texts (kinds 1 and 5)
+    std::u16string errorMessage;
+
+    bool valid() const { return handled && (sigIconState == IconValid || sigIconState == IconValidModified); }
+};
+
+// The validation road: for each signature field, the host checks the byte
+// range, takes the signer's certificate from the CMS message, calls the
+// handler that made the signature (its name in /Filter) with the signed
+// bytes streamed from the file, and adds its own keys to the result:
+// "ADBE" with "sigIconState" and "signerName", and "mod" when bytes follow
+// the signed range.
+class ZV_EXPORT SignatureValidator {
+public:
+    explicit SignatureValidator(Host& host) : host_(host) {}
+    std::vector<ValidationOutcome> validateAll(PdfDocument& document);
+    ValidationOutcome validate(PdfDocument& document, SignatureField field);
+
+    static std::int32_t iconState(const ZvDict_& result, bool modified);
+
+private:
+    Host& host_;
+};
+
+}  // namespace zv::host

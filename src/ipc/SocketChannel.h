@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ipc/ByteChannel.h"
+#include "ipc/UniqueFd.h"
+
+namespace zv::ipc {
+
+// A connected stream socket as the channel.
+class SocketChannel final : public ByteChannel {
+public:
+    explicit SocketChannel(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    std::size_t read(std::span<std::uint8_t> buffer) override;
+    bool write(std::span<const std::uint8_t> bytes) override;
+
+    int fd() const { return fd_.get(); }
+
+private:
+    UniqueFd fd_;
+};
+
+}  // namespace zv::ipc
