@@ -16,13 +16,16 @@
 #include <openssl/x509.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,6 +119,7 @@ public:
     }
 
     zv::core::IPdfCore& proxy() { return *proxy_; }
+    pid_t broker() const { return table_.broker(); }
     const std::vector<std::uint8_t>& certificate() const { return certificate_; }
 
 private:
@@ -173,9 +177,40 @@ const std::vector<std::uint8_t>& chunk() {
     return bytes;
 }
 
+// This thread's CPU time, in seconds.
+double threadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A process's CPU time (user and system), in seconds, from /proc.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // Fields after the command name (which may hold blanks) in parentheses.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);
+        if (i == 15) break;
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct Cost {
+    double wall = 0;
+    double cpu = 0;  // of every process that worked on it
+};
+
 // One whole signing road, as the plug-in drives it: find the certificate,
-// CAdES-BES over the document in 8 KiB chunks. Its wall time in seconds.
-double signSeconds(zv::core::IPdfCore& core) {
+// CAdES-BES over the document in 8 KiB chunks. `helper`, when not 0, is a
+// process whose CPU time counts too (the broker).
+Cost signCost(zv::core::IPdfCore& core, pid_t helper) {
+    const double helperStart = helper != 0 ? processCpuSeconds(helper) : 0;
+    const double cpuStart = threadCpuSeconds();
     const auto start = Clock::now();
     const std::vector<std::uint8_t>& cert = setup().certificate();
     zv::core::StoreHandle store = nullptr;
@@ -196,33 +231,54 @@ double signSeconds(zv::core::IPdfCore& core) {
     core.DestroySignContext(context);
     core.FreeCertificate(signer);
     core.CloseCertificateStore(store, 0);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    Cost cost;
+    cost.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    cost.cpu = threadCpuSeconds() - cpuStart + (helper != 0 ? processCpuSeconds(helper) - helperStart : 0);
+    return cost;
 }
 
 // Each iteration signs once directly and once through the broker, in
-// alternating order, so both see the same machine.
+// alternating order, so both see the same machine. Wall time is what the
+// user waits; CPU time (this thread, plus the broker process for the broker
+// road) is what the work costs, far less disturbed by a busy machine.
 void BM_SignThroughBroker(benchmark::State& state) {
     zv::core::IPdfCore& direct = *GetPdfCoreInterface();
     zv::core::IPdfCore& proxied = setup().proxy();
-    double directTotal = 0;
-    double brokerTotal = 0;
+    const pid_t broker = setup().broker();
+    Cost directTotal;
+    Cost brokerTotal;
+    auto add = [](Cost& total, const Cost& one) {
+        total.wall += one.wall;
+        total.cpu += one.cpu;
+    };
     bool directFirst = true;
     for (auto _ : state) {
         if (directFirst) {
-            directTotal += signSeconds(direct);
-            brokerTotal += signSeconds(proxied);
+            add(directTotal, signCost(direct, 0));
+            add(brokerTotal, signCost(proxied, broker));
         } else {
-            brokerTotal += signSeconds(proxied);
-            directTotal += signSeconds(direct);
+            add(brokerTotal, signCost(proxied, broker));
+            add(directTotal, signCost(direct, 0));
         }
         directFirst = !directFirst;
     }
     const double mib = static_cast<double>(kDocumentSize) / (1 << 20) * static_cast<double>(state.iterations());
-    state.counters["direct_MiBps"] = mib / directTotal;
-    state.counters["broker_MiBps"] = mib / brokerTotal;
-    state.counters["broker_per_direct"] = brokerTotal / directTotal;
+    state.counters["direct_MiBps"] = mib / directTotal.wall;
+    state.counters["broker_MiBps"] = mib / brokerTotal.wall;
+    state.counters["wall_ratio"] = brokerTotal.wall / directTotal.wall;
+    state.counters["cpu_ratio"] = brokerTotal.cpu / directTotal.cpu;
 }
 BENCHMARK(BM_SignThroughBroker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The exchange alone: one 8 KiB UpdateSign request and its reply, on a null
+// context the core refuses at once. What the process boundary adds per chunk.
+void BM_ChunkExchange(benchmark::State& state) {
+    zv::core::IPdfCore& proxied = setup().proxy();
+    std::int32_t code = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(proxied.UpdateSign(nullptr, chunk().data(), kChunk, 0, &code));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kChunk));
+}
+BENCHMARK(BM_ChunkExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@ apt-get install -y -qq --no-install-recommends \
   libssl-dev openssl libengine-gost-openssl \
   libcurl4-openssl-dev \
   libqpdf-dev qpdf poppler-utils \
-  libfreetype-dev libharfbuzz-dev fonts-liberation2 fonts-dejavu-core \
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core mupdf-tools \
   qt6-base-dev \
+  clang libclang-rt-dev \
   >/dev/null

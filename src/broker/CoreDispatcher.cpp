@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -95,6 +96,17 @@ void wipe(std::u16string& text) { ::explicit_bzero(text.data(), text.size() * si
 // The options' copies of secrets; the holder gives only read access.
 void wipe(const Zarvena::CWStringProxy& text) {
     ::explicit_bzero(const_cast<char16_t*>(text.str().data()), text.length() * sizeof(char16_t));
+}
+
+// The image formats the appearance can embed: JPEG, GIF, PNG.
+bool isImageData(const std::uint8_t* data, std::size_t size) {
+    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+    static constexpr std::uint8_t kGif[] = {'G', 'I', 'F'};
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto startsWith = [&](const auto& magic) {
+        return size >= sizeof magic && std::equal(std::begin(magic), std::end(magic), data);
+    };
+    return startsWith(kJpeg) || startsWith(kGif) || startsWith(kPng);
 }
 
 constexpr std::uint32_t kRefused = win::NTE_INVALID_PARAMETER;
@@ -432,8 +444,20 @@ IpcStatus CoreDispatcher::readFileData(Values& v, ipc::ByteChannel& channel) {
     bool read = false;
     std::optional<std::vector<std::uint8_t>> buffer;
     if (wanted) buffer = requestedBuffer(requested);
-    if (!wanted || buffer)
-        read = core_.ReadFileData(path ? path->c_str() : nullptr, buffer ? buffer->data() : nullptr, &size);
+    // The plug-in reads files only to embed a logo. Serving any other file
+    // would let the sandboxed side read whatever this user may read (key
+    // files, documents): only images are served, checked by name first and
+    // then by the bytes actually read.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const bool image = path && core_.GetImageSize(path->c_str(), &width, &height);
+    if (image && (!wanted || buffer)) {
+        read = core_.ReadFileData(path->c_str(), buffer ? buffer->data() : nullptr, &size);
+        if (read && buffer && !isImageData(buffer->data(), std::min(size, requested))) {
+            read = false;
+            size = requested;
+        }
+    }
     return reply(channel, request::ReadFileData, bufferArgument(buffer, read, size, requested), Argument::number(size),
                  Argument::number(read ? 1 : 0));
 }

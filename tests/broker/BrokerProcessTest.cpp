@@ -19,6 +19,7 @@
 #include "ipc/ChannelPath.h"
 #include "ipc/MessageEncoder.h"
 #include "ipc/MessageIds.h"
+#include "ipc/SocketChannel.h"
 #include "ipc/client/BrokerConnector.h"
 #include "ipc/client/CoreProxy.h"
 #include "pki/tools/StoreTool.h"
@@ -380,6 +381,14 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
         const Observed seen = scenario.run(proxied);
         EXPECT_EQ(seen.lines, expected.lines) << scenario.name;
     }
+    // Files other than images are not served to the sandbox (the core in
+    // this process reads them).
+    const std::string note = (files / "note.txt").string();
+    writeFile(note, Bytes(100, 'n'));
+    std::uint32_t noteLength = 0;
+    EXPECT_TRUE(direct.ReadFileData(note.c_str(), nullptr, &noteLength));
+    EXPECT_FALSE(proxied.ReadFileData(note.c_str(), nullptr, &noteLength));
+
     // Operations whose true result does not travel: the proxy answers true
     // whenever the exchange worked.
     std::uint32_t size = 0;
@@ -436,11 +445,27 @@ TEST_F(BrokerProcessTest, OnlyTheHostIsServedOnce) {
     EXPECT_FALSE(starter_->broker().waitExit(300ms).has_value()) << "the broker left with its client";
 }
 
+// The host connects, leaves contexts open and ends: the broker gives them
+// back to the core and exits with 0 (under the sanitizers: without leaks).
 TEST_F(BrokerProcessTest, BrokerExitsWithZeroWhenTheHostEnds) {
-    HostProcess host;
-    ChildProcess broker(brokerArgs("host-ends", std::to_string(host.pid())), sandbox_.dir() / "host-ends.err");
-    EXPECT_FALSE(broker.waitExit(300ms).has_value());
-    host.end();
+    const std::string channel = "host-ends";
+    const fs::path socket = *zv::ipc::ChannelPath::socketPath(u"host-ends", nullptr);
+    HostProcess host([&] {
+        for (int i = 0; i < 1000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
+        const int fd = connectTo(socket);
+        if (fd < 0) return 10;
+        zv::ipc::IpcClient client(std::make_unique<zv::ipc::SocketChannel>(zv::ipc::UniqueFd(fd)));
+        CoreProxy proxy(client);
+        std::uint32_t size = 0;
+        SignContext* sign = nullptr;
+        VerifyContext* verify = nullptr;
+        if (!proxy.GetSignatureSize(&size) || size != 51200) return 11;
+        if (!proxy.CreateSignContext(&sign) || !proxy.CreateVerifyContext(&verify)) return 12;
+        return 0;
+    });
+    ChildProcess broker(brokerArgs(channel, std::to_string(host.pid())), sandbox_.dir() / "host-ends.err");
+    EXPECT_FALSE(broker.waitExit(500ms).has_value());
+    EXPECT_EQ(host.end(), 0);
     EXPECT_EQ(broker.waitExit(30s), 0) << broker.stderrText();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -127,33 +128,36 @@ inline std::vector<std::string> brokerArgs(const std::string& channel, const std
     return {brokerProgram().string(), "--ipc=" + channel, "--proc=" + processText};
 }
 
-// A stand-in host: a process that lives until release() (or the end of the
-// test).
+// A stand-in host: a process that runs `work` (its exit code, 0 by
+// default), then lives until end() (or the end of the test).
 class HostProcess {
 public:
-    HostProcess() {
+    explicit HostProcess(std::function<int()> work = {}) {
         int fds[2];
         // Close-on-exec: a broker started later must not hold the host open.
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[1]);
+            const int code = work ? work() : 0;
             char byte;
             while (::read(fds[0], &byte, 1) > 0) {
             }
-            ::_exit(0);
+            ::_exit(code);
         }
         ::close(fds[0]);
         release_ = fds[1];
     }
     ~HostProcess() { end(); }
     pid_t pid() const { return pid_; }
-    // The host process ends.
-    void end() {
+    // The host process ends; its exit code.
+    int end() {
         if (release_ >= 0) ::close(release_);
         release_ = -1;
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        int status = 0;
+        if (pid_ > 0) ::waitpid(pid_, &status, 0);
         pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:

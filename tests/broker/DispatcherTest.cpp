@@ -216,13 +216,18 @@ TEST_F(DispatcherTest, BuffersAreBoundedAndStartZeroed) {
 
     // A core that claims bytes it never wrote sends zeros, never old memory;
     // and never more than the buffer it was given.
-    EXPECT_CALL(core_, ReadFileData(testing::StrEq("/logo"), NotNull(), NotNull()))
-        .WillOnce(DoAll(SetArgPointee<2>(64u), Return(true)));
+    EXPECT_CALL(core_, CreateVerifyContext(NotNull())).WillOnce(DoAll(SetArgPointee<0>(kVerifyContext), Return(true)));
+    VerifyContext* context = nullptr;
+    ASSERT_TRUE(proxy_->CreateVerifyContext(&context));
+    EXPECT_CALL(core_, GetTimestampToken(kVerifyContext, NotNull(), NotNull(), NotNull()))
+        .WillOnce(DoAll(SetArgPointee<2>(64u), Return(0u)));
     std::vector<std::uint8_t> buffer(32, 0xEE);
     std::uint32_t length = 32;
-    EXPECT_TRUE(proxy_->ReadFileData("/logo", buffer.data(), &length));
+    std::int32_t code = -1;
+    EXPECT_EQ(proxy_->GetTimestampToken(context, buffer.data(), &length, &code), 0u);
     EXPECT_EQ(length, 64u);
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(32, 0));
+    EXPECT_CALL(core_, DestroyVerifyContext(kVerifyContext)).WillOnce(Return(true));
 
     // A refused copy leaves the caller's buffer as it was.
     EXPECT_CALL(core_, GetEncodedCertificate(kCertificate, NotNull(), NotNull())).WillOnce(Return(false));
@@ -232,6 +237,35 @@ TEST_F(DispatcherTest, BuffersAreBoundedAndStartZeroed) {
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(10, 0xEE));
     EXPECT_CALL(core_, FreeCertificate(kCertificate)).WillOnce(Return(true));
     EXPECT_CALL(core_, CloseCertificateStore(kStore, 0u)).WillOnce(Return(true));
+}
+
+// Files are served only when they are images, so the sandboxed side cannot
+// read the user's other files through the broker.
+TEST_F(DispatcherTest, ReadFileDataServesImagesOnly) {
+    EXPECT_CALL(core_, GetImageSize(testing::StrEq("/home/u/key.pem"), NotNull(), NotNull())).WillRepeatedly(Return(false));
+    EXPECT_CALL(core_, GetImageSize(testing::StrEq("/logo.jpg"), NotNull(), NotNull())).WillRepeatedly(Return(true));
+    std::uint32_t length = 0;
+    EXPECT_FALSE(proxy_->ReadFileData("/home/u/key.pem", nullptr, &length));
+    EXPECT_EQ(length, 0u);
+    EXPECT_FALSE(proxy_->ReadFileData(nullptr, nullptr, &length));
+
+    // Named like an image, but the bytes read are not one (swapped meanwhile).
+    EXPECT_CALL(core_, ReadFileData(testing::StrEq("/logo.jpg"), NotNull(), NotNull()))
+        .WillOnce(Invoke([](const char*, std::uint8_t* buffer, std::uint32_t*) {
+            std::fill_n(buffer, 4, std::uint8_t{'k'});
+            return true;
+        }))
+        .WillOnce(Invoke([](const char*, std::uint8_t* buffer, std::uint32_t*) {
+            const std::uint8_t jpeg[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+            std::copy_n(jpeg, 4, buffer);
+            return true;
+        }));
+    std::vector<std::uint8_t> buffer(4, 0xEE);
+    length = 4;
+    EXPECT_FALSE(proxy_->ReadFileData("/logo.jpg", buffer.data(), &length));
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(4, 0xEE));
+    EXPECT_TRUE(proxy_->ReadFileData("/logo.jpg", buffer.data(), &length));
+    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}));
 }
 
 TEST_F(DispatcherTest, SignArgumentsArriveIntact) {

@@ -28,7 +28,7 @@ std::string statusOnly(int status) {
 }
 
 std::string serialHex(const ASN1_INTEGER* serial) {
-    BigNumPtr bn(ASN1_INTEGER_to_BN(serial, nullptr));
+    BignumPtr bn(ASN1_INTEGER_to_BN(serial, nullptr));
     checkOpenSsl(bn != nullptr, "ASN1_INTEGER_to_BN");
     char* hex = BN_bn2hex(bn.get());
     checkOpenSsl(hex != nullptr, "BN_bn2hex");
@@ -65,7 +65,7 @@ std::string OcspResponder::respond(std::string_view der) const {
     EvpPkeyPtr key = pki_.privateKey("ocsp");
     const CaIndex index = CaIndex::parse(pki_.readFile("index.txt"));
 
-    OcspBasicRespPtr basic(OCSP_BASICRESP_new());
+    OcspBasicPtr basic(OCSP_BASICRESP_new());
     checkOpenSsl(basic != nullptr, "OCSP_BASICRESP_new");
     Asn1TimePtr thisUpdate(X509_gmtime_adj(nullptr, 0));
     Asn1TimePtr nextUpdate(X509_gmtime_adj(nullptr, 24 * 60 * 60));

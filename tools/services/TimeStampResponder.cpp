@@ -26,7 +26,7 @@ ASN1_INTEGER* randomSerial(TS_RESP_CTX*, void*) {
     unsigned char bytes[8];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return nullptr;
     bytes[0] &= 0x7f;
-    BigNumPtr bn(BN_bin2bn(bytes, sizeof bytes, nullptr));
+    BignumPtr bn(BN_bin2bn(bytes, sizeof bytes, nullptr));
     return bn ? BN_to_ASN1_INTEGER(bn.get(), nullptr) : nullptr;
 }
 

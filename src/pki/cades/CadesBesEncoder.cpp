@@ -32,7 +32,7 @@ namespace {
 }
 
 const EVP_MD* digestByOid(std::string_view oid) {
-    const ObjectPtr obj(OBJ_txt2obj(std::string(oid).c_str(), 1));
+    const Asn1ObjectPtr obj(OBJ_txt2obj(std::string(oid).c_str(), 1));
     const EVP_MD* md = obj ? EVP_get_digestbynid(OBJ_obj2nid(obj.get())) : nullptr;
     if (md == nullptr) fail(win::NTE_BAD_ALGID, "the digest is not available");
     return md;

@@ -27,13 +27,7 @@ namespace {
 
 namespace win = Zarvena::win;
 
-using EvpMdCtxPtr = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>>;
 
-struct X509StackFree {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
-};
-using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackFree>;
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) {
     ERR_clear_error();
@@ -146,7 +140,7 @@ std::uint32_t CadesVerifier::State::checkSignature(X509* cert) const {
 
     // Without signed attributes the signature is over the content digest.
     EVP_PKEY* key = X509_get0_pubkey(cert);
-    PkeyCtxPtr ctx(key != nullptr ? EVP_PKEY_CTX_new(key, nullptr) : nullptr);
+    EvpPkeyCtxPtr ctx(key != nullptr ? EVP_PKEY_CTX_new(key, nullptr) : nullptr);
     if (!ctx || EVP_PKEY_verify_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_signature_md(ctx.get(), md) <= 0) {
         ERR_clear_error();
         return win::NTE_BAD_ALGID;

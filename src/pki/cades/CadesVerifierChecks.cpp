@@ -68,7 +68,7 @@ int algorithmNid(const der::Tlv& algorithmIdentifier) {
     const auto oid = der::DerReader(algorithmIdentifier.content).nextIf(kTagOid);
     if (!oid) return NID_undef;
     const unsigned char* p = oid->whole.data();
-    ObjectPtr object(d2i_ASN1_OBJECT(nullptr, &p, static_cast<long>(oid->whole.size())));
+    Asn1ObjectPtr object(d2i_ASN1_OBJECT(nullptr, &p, static_cast<long>(oid->whole.size())));
     if (!object) {
         ERR_clear_error();
         return NID_undef;

@@ -28,11 +28,6 @@ namespace {
 namespace win = Zarvena::win;
 using der::Bytes;
 
-struct X509StackFree {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
-};
-using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackFree>;
-using AttributePtr = std::unique_ptr<X509_ATTRIBUTE, FreeWith<X509_ATTRIBUTE_free>>;
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) {
     const std::string detail = drainOpenSslErrors();
@@ -49,7 +44,7 @@ Bytes attributeDer(const X509_ATTRIBUTE* attribute) {
 
 void addUnsignedAttribute(CMS_SignerInfo* si, const Bytes& der) {
     const unsigned char* p = der.data();
-    const AttributePtr attribute(d2i_X509_ATTRIBUTE(nullptr, &p, static_cast<long>(der.size())));
+    const X509AttributePtr attribute(d2i_X509_ATTRIBUTE(nullptr, &p, static_cast<long>(der.size())));
     if (!attribute || CMS_unsigned_add1_attr(si, attribute.get()) != 1)
         fail(win::NTE_FAIL, "an unsigned attribute cannot be added");
 }

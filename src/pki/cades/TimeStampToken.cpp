@@ -17,6 +17,7 @@
 
 #include "pki/GostEngine.h"
 #include "pki/OpenSslError.h"
+#include "pki/OpenSslPtr.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
 #include "zvlib/WinError.h"
@@ -26,16 +27,7 @@ namespace {
 
 namespace win = Zarvena::win;
 
-using Pkcs7Ptr = std::unique_ptr<PKCS7, FreeWith<PKCS7_free>>;
-using TstInfoPtr = std::unique_ptr<TS_TST_INFO, FreeWith<TS_TST_INFO_free>>;
-using TsVerifyCtxPtr = std::unique_ptr<TS_VERIFY_CTX, FreeWith<TS_VERIFY_CTX_free>>;
-using X509StorePtr = std::unique_ptr<X509_STORE, FreeWith<X509_STORE_free>>;
-using BignumPtr = std::unique_ptr<BIGNUM, FreeWith<BN_free>>;
 
-struct X509StackFree {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
-};
-using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackFree>;
 
 [[noreturn]] void badToken(const std::string& what) {
     ERR_clear_error();

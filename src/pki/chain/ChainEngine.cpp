@@ -55,7 +55,7 @@ void apply(const RevocationOutcome& outcome, ChainElement& element) {
 }  // namespace
 
 struct ChainEngine::Impl {
-    chain::X509StorePtr store;
+    X509StorePtr store;
     std::vector<X509Ref> intermediates;
     mutable chain::CrlCache crlCache;
 };
@@ -90,7 +90,7 @@ ChainResult ChainEngine::build(const X509Ref& certificate, const std::vector<X50
         }
     }
 
-    chain::X509StoreCtxPtr ctx(X509_STORE_CTX_new());
+    X509StoreCtxPtr ctx(X509_STORE_CTX_new());
     checkOpenSsl(ctx != nullptr, "out of memory");
     checkOpenSsl(X509_STORE_CTX_init(ctx.get(), impl_->store.get(), certificate.get(), untrusted.get()) == 1,
                  "cannot start chain building");
@@ -102,7 +102,7 @@ ChainResult ChainEngine::build(const X509Ref& certificate, const std::vector<X50
     X509_STORE_CTX_set_verify_cb(ctx.get(), &onVerify);
     checkOpenSsl(X509_verify_cert(ctx.get()) >= 0, "chain building failed");
 
-    chain::X509StackPtr built(X509_STORE_CTX_get1_chain(ctx.get()));
+    X509StackPtr built(X509_STORE_CTX_get1_chain(ctx.get()));
     checkOpenSsl(built != nullptr && sk_X509_num(built.get()) > 0, "chain building gave no chain");
 
     ChainResult result;
