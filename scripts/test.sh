@@ -20,3 +20,8 @@ run_suite build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DZV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+# The fuzz targets under libFuzzer for a bounded time (their seed corpora
+# already ran as ordinary tests above).
+echo "== fuzz"
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash scripts/fuzz.sh
