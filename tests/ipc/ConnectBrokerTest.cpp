@@ -176,7 +176,9 @@ TEST_P(ConnectFailure, GivesUpAndEndsTheBroker) {
     EXPECT_FALSE(connector.connect(table, u"zvpdfbroker"));
     // Not a speed check: the cases with a long wait must stop early, or they
     // would take all of it; the short one runs its wait out by design.
-    if (GetParam().wait >= 30s) EXPECT_LT(std::chrono::steady_clock::now() - start, GetParam().wait);
+    if (GetParam().wait >= 30s) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, GetParam().wait);
+    }
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 testing::HasSubstr("!! SandboxPI IPC Client connection Failed"));
     EXPECT_EQ(table.reap(), GetParam().brokerEnd);
