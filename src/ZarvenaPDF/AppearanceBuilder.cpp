@@ -97,7 +97,9 @@ ZvObj* InsertLogoImage(PluginState& state, ZvDoc* document, ZvObj* form, const A
     ZvObj* imageDict = host.newDictObject(document);
     host.dictPut(imageDict, "Type", host.newName(document, "XObject"));
     host.dictPut(imageDict, "Subtype", host.newName(document, "Image"));
-    host.dictPut(imageDict, "ColorSpace", host.newName(document, "DeviceRGB"));
+    // A grey or CMYK picture drawn as RGB would be garbled: the colour space
+    // follows the picture's own component count.
+    host.dictPut(imageDict, "ColorSpace", host.newName(document, jpegColorSpace(jpegComponents(bytes).value_or(3))));
     host.dictPut(imageDict, "BitsPerComponent", host.newInteger(document, 8));
     host.dictPut(imageDict, "Filter", host.newName(document, "DCTDecode"));
     host.dictPut(imageDict, "Height", host.newInteger(document, static_cast<std::int32_t>(h)));

@@ -9,6 +9,30 @@ bool isFrameMarker(std::uint8_t m) {
 
 }  // namespace
 
+std::optional<int> jpegComponents(std::span<const std::uint8_t> b) {
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    for (std::size_t at = 2; at + 4 <= b.size() && b[at] == 0xFF;) {
+        const std::uint8_t marker = b[at + 1];
+        const std::size_t length = static_cast<std::size_t>(b[at + 2]) << 8 | b[at + 3];
+        if (length < 2 || marker == 0xDA || marker == 0xD9) return std::nullopt;
+        // Frame header: precision, height, width, then the component count.
+        if (isFrameMarker(marker)) {
+            if (length < 8 || at + 9 >= b.size()) return std::nullopt;
+            return b[at + 9];
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+const char* jpegColorSpace(int components) {
+    switch (components) {
+        case 1: return "DeviceGray";
+        case 4: return "DeviceCMYK";
+        default: return "DeviceRGB";
+    }
+}
+
 bool isCompleteJpeg(std::span<const std::uint8_t> b) {
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
     std::size_t at = 2;

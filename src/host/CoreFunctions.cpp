@@ -112,6 +112,13 @@ ZvWindow modalParent(ZvDoc* document) {
     (void)document;
     return 0;
 }
+void processEvents() {
+    guarded<>(0, [] {
+        host().processEvents();
+        return 0;
+    });
+}
+void setWaitCursor(ZvBool shown) { host().setWaitCursor(shown != 0); }
 
 }  // namespace
 
@@ -149,6 +156,10 @@ void fillViewTable(ZvViewTable& t) {
     t.alert = alert;
 }
 
-void fillWinTable(ZvWinTable& t) { t.modalParent = modalParent; }
+void fillWinTable(ZvWinTable& t) {
+    t.modalParent = modalParent;
+    t.processEvents = processEvents;
+    t.setWaitCursor = setWaitCursor;
+}
 
 }  // namespace zv::host

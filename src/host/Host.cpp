@@ -207,6 +207,22 @@ int Host::startBroker(const std::u16string& fileName, std::u16string& channel) {
     return pidfd;
 }
 
+void Host::postEvent(std::function<void()> event) {
+    std::lock_guard lock(eventsMutex_);
+    events_.push_back(std::move(event));
+}
+
+std::size_t Host::processEvents() {
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(eventsMutex_);
+        due.swap(events_);
+    }
+    ++eventRounds_;
+    for (auto& event : due) event();
+    return due.size();
+}
+
 std::string Host::extendedVersionText() const {
     // The release track leads the extended version number; the rest is a
     // build number of our choosing.

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,16 @@ public:
 
     std::string extendedVersionText() const;
 
+    // The host's event queue. Events may be posted from any thread; they run
+    // on the host's thread when it processes its events, which a plug-in
+    // that waits for a worker thread asks for ("Win" processEvents).
+    void postEvent(std::function<void()> event);
+    // Runs the events posted so far; answers how many ran.
+    std::size_t processEvents();
+    std::size_t processedEventRounds() const { return eventRounds_; }
+    void setWaitCursor(bool shown) { waitCursor_ = shown; }
+    bool waitCursorShown() const { return waitCursor_; }
+
 private:
     HostOptions options_;
     std::unique_ptr<TableSet> tables_;
@@ -103,6 +115,10 @@ private:
     std::vector<int> brokers_;  // pids
     std::string savedHiveFlag_;
     bool hadHiveFlag_ = false;
+    std::mutex eventsMutex_;
+    std::vector<std::function<void()>> events_;
+    std::size_t eventRounds_ = 0;
+    bool waitCursor_ = false;
 };
 
 // The environment variable through which a protected-mode host takes write

@@ -171,6 +171,11 @@ typedef struct ZvViewTable {
 typedef struct ZvWinTable {
     ZvTableHeader header;
     ZvWindow (*modalParent)(ZvDoc* document); /* 0 when none */
+    /* Runs the host's pending events and returns. A plug-in whose main-thread
+     * call waits for its own worker thread calls it while it waits, so the
+     * host stays responsive. Later entries: check header.size. */
+    void (*processEvents)(void);
+    void (*setWaitCursor)(ZvBool shown);
 } ZvWinTable;
 
 /* ------------------------------------------------------------- "Cos" 0x60000 */

@@ -56,15 +56,26 @@ ZvObj* layoutEntries(ZvDoc* doc, const ZvLayoutRequest* request, std::uint32_t r
     if (doc == nullptr || request == nullptr || requestSize < sizeof(ZvLayoutRequest) || box == nullptr) return nullptr;
     if (!host().isOpen(doc)) return nullptr;
     PdfDocument* d = PdfDocument::of(doc);
-    return guarded<ZvObj*>(nullptr, [&] { return d->wrap(AppearanceService::layout(*d, *request, first, *box)); });
+    return guarded<ZvObj*>(nullptr, [&] {
+        const char* font = request->font == ZV_NULL_ATOM ? nullptr : host().atoms().text(request->font);
+        return d->wrap(AppearanceService::layout(*d, font != nullptr ? font : "Helvetica", first, *box));
+    });
 }
 ZvObj* wrapLayered(const ZvLayeredRequest* request) {
     if (request == nullptr || request->size < sizeof(ZvLayeredRequest) || request->document == nullptr ||
         request->content == nullptr || !host().isOpen(request->document))
         return nullptr;
     PdfDocument* d = PdfDocument::of(request->document);
+    if (request->content->document != d) return nullptr;
     return guarded<ZvObj*>(nullptr, [&] {
-        return d->wrap(AppearanceService::wrapLayered(*d, request->content->handle, request->rotation));
+        LayeredRequest layered;
+        layered.content = request->content->handle;
+        layered.colors = request->colors;
+        layered.border = request->border;
+        layered.width = request->width / 65536.0;
+        layered.height = request->height / 65536.0;
+        layered.rotation = request->rotation;
+        return d->wrap(AppearanceService::wrapLayered(*d, layered));
     });
 }
 

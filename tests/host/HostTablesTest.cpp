@@ -133,10 +133,14 @@ TEST_F(HostTables, CosObjectsAndTheLayoutService) {
     ASSERT_NE(form, nullptr);
     std::string drawnContent(4096, '\0');
     drawnContent.resize(cos->streamRead(form, 0, drawnContent.data(), drawnContent.size()));
-    EXPECT_NE(drawnContent.find("(Signed \\(by\\) me) Tj"), std::string::npos) << drawnContent;
-    EXPECT_NE(drawnContent.find("(second line) Tj"), std::string::npos);
-    EXPECT_NE(drawnContent.find("0 0 m 10 10 l S"), std::string::npos);
+    // Two lines of text in the embedded font, then the stream entry's operators.
+    const std::size_t firstLine = drawnContent.find("> Tj");
+    ASSERT_NE(firstLine, std::string::npos) << drawnContent;
+    EXPECT_NE(drawnContent.find("> Tj", firstLine + 1), std::string::npos) << drawnContent;
+    EXPECT_GT(drawnContent.find("0 0 m 10 10 l S"), firstLine);
     EXPECT_STREQ(cos->nameValue(cos->dictGet(form, "Subtype")), "Form");
+    ZvObj* font = cos->dictGet(cos->dictGet(cos->dictGet(form, "Resources"), "Font"), "F1");
+    EXPECT_STREQ(cos->nameValue(cos->dictGet(font, "Subtype")), "Type0");
 
     ZvLayeredRequest layered{};
     layered.size = sizeof layered;
@@ -145,7 +149,11 @@ TEST_F(HostTables, CosObjectsAndTheLayoutService) {
     layered.rotation = 270;
     ZvObj* appearance = digsig->wrapLayered(&layered);
     ASSERT_NE(appearance, nullptr);
-    EXPECT_EQ(cos->integerValue(cos->arrayGet(cos->dictGet(appearance, "Matrix"), 2)), -1);
+    // Turned a quarter: the field is as wide as the content is high.
+    EXPECT_EQ(cos->integerValue(cos->arrayGet(cos->dictGet(appearance, "BBox"), 2)), 50);
+    std::string outer(1024, '\0');
+    outer.resize(cos->streamRead(appearance, 0, outer.data(), outer.size()));
+    EXPECT_NE(outer.find("0 1 -1 0 50 0 cm /FRM Do"), std::string::npos) << outer;
     host_.closeDocument(document);
     EXPECT_EQ(model->pageCount(doc), 0) << "a closed document is refused";
 }

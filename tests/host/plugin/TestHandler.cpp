@@ -300,7 +300,13 @@ std::int32_t CreateAppearance(void* e, ZvObj** out, ZvAppearanceRequest* r) {
     if (!g.model->annotRect(r->widget, &rect)) return -2;
     const float w = g.cos->floatFromFixed(rect.right - rect.left);
     const float h = g.cos->floatFromFixed(rect.top - rect.bottom);
-    ZvObj* border = g.cos->newStream(r->document, "q 2 w 0 0 0 RG 2 2 m 2 10 l S Q", 31, nullptr);
+    // The frame's operators in a stream whose dictionary calls it an image,
+    // as the real builder makes it: the host reads it and must not write it.
+    ZvObj* borderDict = g.cos->newDict(r->document);
+    g.cos->dictPut(borderDict, "Type", g.cos->newName(r->document, "XObject"));
+    g.cos->dictPut(borderDict, "Subtype", g.cos->newName(r->document, "Image"));
+    g.cos->dictPut(borderDict, "Name", g.cos->newName(r->document, "X"));
+    ZvObj* border = g.cos->newStream(r->document, "q 2 w 0 0 0 RG 2 2 m 2 10 l S Q", 31, borderDict);
     ZvText* heading = g.support->textFromWide(u"     ДОКУМЕНТ ПОДПИСАН\nЭЛЕКТРОННОЙ ПОДПИСЬЮ");
     ZvText* owner = g.support->textFromWide(u"Test signer");
     ZvLayoutEntry frame{{0, g.cos->fixedFromFloat(h), g.cos->fixedFromFloat(w), 0}, nullptr, 0, border, nullptr, 1.0f};

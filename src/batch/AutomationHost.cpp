@@ -1,0 +1,38 @@
+#include "batch/AutomationHost.h"
+
+#include <new>
+
+#include "batch/AutomationHostDocument.h"
+#include "batch/BatchError.h"
+#include "host/Host.h"
+#include "host/HostError.h"
+#include "zvlib/WinError.h"
+
+namespace zv::batch {
+
+AutomationHost::AutomationHost() = default;
+AutomationHost::~AutomationHost() = default;
+
+std::unique_ptr<HostDocument> AutomationHost::createDocument() {
+    if (!host_) {
+        try {
+            auto host = std::make_unique<host::Host>();
+            host->loadPlugins();
+            host_ = std::move(host);
+        } catch (const host::HostError& e) {
+            throw BatchError(e.code(), e.what());
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The server could not be started.
+            throw BatchError(Zarvena::win::E_FAIL, e.what());
+        }
+    }
+    return std::make_unique<AutomationHostDocument>(*host_);
+}
+
+HostDocumentFactory AutomationHost::factory() {
+    return [this] { return createDocument(); };
+}
+
+}  // namespace zv::batch

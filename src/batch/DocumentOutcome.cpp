@@ -1,0 +1,23 @@
+#include "batch/DocumentOutcome.h"
+
+#include "batch/BatchTexts.h"
+#include "zvlib/SystemErrorText.h"
+#include "zvlib/WinError.h"
+
+namespace zv::batch {
+
+DocumentOutcome DocumentOutcome::fromCode(std::uint32_t code) {
+    return {false, Zarvena::systemErrorText(code), code};
+}
+
+DocumentOutcome DocumentOutcome::scriptMessage(std::u16string text) {
+    return {false, std::move(text), Zarvena::win::NTE_FAIL};
+}
+
+DocumentOutcome DocumentOutcome::engineMessage(std::u16string text) {
+    return {false, std::move(text), Zarvena::win::E_FAIL};
+}
+
+DocumentOutcome DocumentOutcome::unexpected() { return {false, texts::kUnexpected, Zarvena::win::E_FAIL}; }
+
+}  // namespace zv::batch

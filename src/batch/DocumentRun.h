@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "batch/DocumentOutcome.h"
+#include "batch/HostDocument.h"
+
+namespace zv::batch {
+
+struct BatchSettings;
+
+// Signs one document in the host: a new document object, Open, GetScript,
+// ZVSign. true closes the document (success); a message closes it and
+// calls once more from Open with the same document object; a second message
+// is the failure. Every failure ends up in the outcome, never raised.
+DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,
+                             const BatchSettings& settings);
+
+// Verifies one document in the host with ZVVerify; a message is the failure
+// at once.
+DocumentOutcome verifyDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,
+                               const BatchSettings& settings);
+
+}  // namespace zv::batch

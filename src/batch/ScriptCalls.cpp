@@ -1,0 +1,64 @@
+#include "batch/ScriptCalls.h"
+
+#include "batch/AppearanceText.h"
+#include "batch/BatchSettings.h"
+
+namespace zv::batch {
+namespace {
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
+
+std::u16string trim(const std::u16string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin])) ++begin;
+    while (end > begin && isSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+ScriptArgument permissionMode(const BatchSettings& s) {
+    if (s.IsCertified == 0) return std::int32_t{s.LockAfterSign != 0 ? 1 : 0};
+    switch (s.Permissions) {
+        case 1: return std::int32_t{2};
+        case 2: return std::int32_t{3};
+        case 3: return std::int32_t{4};
+        default: return std::monostate{};
+    }
+}
+
+ScriptArgument text(const std::u16string& value) { return std::optional<std::u16string>(value); }
+
+}  // namespace
+
+std::u16string certificateHex(const pki::Certificate& certificate) {
+    std::u16string hex;
+    if (!certificate) return hex;
+    static const char16_t* digits = u"0123456789ABCDEF";
+    const auto& der = certificate.encoding();
+    hex.reserve(der.size() * 2);
+    for (const std::uint8_t b : der) {
+        hex += digits[b >> 4];
+        hex += digits[b & 0xF];
+    }
+    return hex;
+}
+
+std::vector<ScriptArgument> signArguments(const BatchSettings& s) {
+    return {text(certificateHex(s.Cert)),
+            text(s.Pin),
+            permissionMode(s),
+            text(s.Reason),
+            text(s.Location),
+            text(s.Contact),
+            text(trim(s.CurrentTSP)),
+            false,
+            false,
+            appearanceText(s),
+            static_cast<std::uint32_t>(s.CadesType)};
+}
+
+std::vector<ScriptArgument> verifyArguments(const BatchSettings& s) {
+    return {s.CadesType == 93, s.IsCertified != 0, text(s.VerifyAll != 0 ? std::u16string() : certificateHex(s.Cert)),
+            false, s.CadesType == 5};
+}
+
+}  // namespace zv::batch

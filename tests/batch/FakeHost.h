@@ -1,0 +1,102 @@
+#pragma once
+
+// A HostDocument test double: it records every call in one journal and
+// answers as the test tells it, per file name. A ZVSign answered true
+// appends a marker to the opened file, as a host that signed and saved it.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/BatchError.h"
+#include "batch/HostDocument.h"
+
+namespace batchtest {
+
+inline constexpr const char* kSignedMarker = "\n%signed\n";
+
+struct Behaviour {
+    std::deque<zv::batch::ScriptResult> results;  // one per call; empty: true
+    bool openFails = false;
+    bool noScript = false;
+    bool missingFunction = false;
+    std::uint32_t callError = 0;   // raised by Call
+    bool callThrowsOther = false;  // an exception of the host's own
+};
+
+class FakeHost {
+public:
+    std::map<std::string, Behaviour> byName;  // by bare file name
+    std::uint32_t creationError = 0;
+    std::vector<std::string> journal;
+    std::vector<std::vector<zv::batch::ScriptArgument>> arguments;  // of each Call
+    int created = 0;
+
+    zv::batch::HostDocumentFactory factory() {
+        return [this]() -> std::unique_ptr<zv::batch::HostDocument> {
+            if (creationError != 0) throw zv::batch::BatchError(creationError);
+            ++created;
+            journal.push_back("create");
+            return std::make_unique<Document>(*this);
+        };
+    }
+
+    // The journal entries of one kind ("Call ZVSign", ...), counted.
+    int count(const std::string& entry) const {
+        int n = 0;
+        for (const auto& e : journal) n += e == entry;
+        return n;
+    }
+
+private:
+    class Document : public zv::batch::HostDocument {
+    public:
+        explicit Document(FakeHost& host) : host_(host) {}
+        ~Document() override { host_.journal.push_back("destroy"); }
+
+        void Open(const std::filesystem::path& path) override {
+            host_.journal.push_back("Open " + path.string());
+            path_ = path;
+            name_ = path.filename().string();
+            if (behaviour().openFails) throw zv::batch::BatchError(110);
+        }
+        void GetScript() override {
+            host_.journal.push_back("GetScript");
+            if (behaviour().noScript) throw zv::batch::BatchError(4312);
+        }
+        zv::batch::ScriptResult Call(const std::string& name,
+                                     const std::vector<zv::batch::ScriptArgument>& args) override {
+            host_.journal.push_back("Call " + name);
+            host_.arguments.push_back(args);
+            Behaviour& b = behaviour();
+            if (b.missingFunction) throw zv::batch::MissingScriptFunction(name);
+            if (b.callError != 0) throw zv::batch::BatchError(b.callError);
+            if (b.callThrowsOther) throw std::runtime_error("the host's own exception");
+            zv::batch::ScriptResult result = zv::batch::ScriptResult::of(true);
+            if (!b.results.empty()) {
+                result = b.results.front();
+                b.results.pop_front();
+            }
+            if (name == "ZVSign" && result.kind == zv::batch::ScriptResult::Kind::True)
+                std::ofstream(path_, std::ios::binary | std::ios::app) << kSignedMarker;
+            return result;
+        }
+        void ReleaseScript() override { host_.journal.push_back("ReleaseScript"); }
+        void Close() override { host_.journal.push_back("Close"); }
+
+    private:
+        Behaviour& behaviour() { return host_.byName[name_]; }
+
+        FakeHost& host_;
+        std::filesystem::path path_;
+        std::string name_;
+    };
+};
+
+}  // namespace batchtest
