@@ -89,16 +89,11 @@ protected:
 TEST_P(ScriptRoad, SignsAndValidatesInTheHostsProcess) {
     start();
     ASSERT_TRUE(pluginRunning());
-    bool handled = false;
-    host_->postEvent([&] { handled = true; });
     signAndValidate();
     EXPECT_FALSE(brokerRunsForUs());
-    // The host's thread went on handling its events while the workers signed
-    // (the long form's network round trips take many of the plug-in's waits).
-    if (GetParam().cadesType == 93) {
-        EXPECT_TRUE(handled);
-        EXPECT_GT(host_->processedEventRounds(), 0u);
-    }
+    // Events are handled only while a core call outlasts the plug-in's wait
+    // interval, which a fast machine may never reach here; RunOnWorkerTest
+    // checks that with a call of known length.
     EXPECT_FALSE(host_->waitCursorShown());
 }
 

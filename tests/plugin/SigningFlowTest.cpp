@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <chrono>
 #include <thread>
 
 #include "PluginFixture.h"
+#include "ZarvenaPDF/RunOnWorker.h"
 
 namespace plugintest {
 namespace {
@@ -372,3 +374,19 @@ TEST_F(Interactive, NoDocumentOrCancelledDialogIsAnAlert) {
 
 }  // namespace
 }  // namespace plugintest
+
+// A core call that outlasts the event interval leaves the host's events
+// handled and the wait cursor shown, then hidden.
+TEST(RunOnWorkerTest, HostEventsAreHandledWhileALongCoreCallRuns) {
+    plugintest::FakeHost host;
+    const zv::plugin::CoreStep step = zv::plugin::RunOnWorker(host, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return zv::plugin::CoreStep{5, 120};
+    });
+    EXPECT_EQ(step.systemError, 5u);
+    EXPECT_EQ(step.messageCode, 120);
+    EXPECT_GT(host.eventRounds, 0);
+    ASSERT_FALSE(host.cursor.empty());
+    EXPECT_TRUE(host.cursor.front());
+    EXPECT_FALSE(host.cursor.back());
+}
