@@ -1,11 +1,13 @@
 #include "ZarvenaPDF/RunOnWorker.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "ZarvenaPDF/WorkerThread.h"
 #include "core/MessageCodes.h"
 #include "zvlib/WinError.h"
 
@@ -26,25 +28,42 @@ struct Shared {
 
 CoreStep RunOnWorker(IHostApi& host, const std::function<CoreStep()>& job, bool restoreWaitCursor) {
     Shared shared;
-    std::thread worker;
-    try {
-        worker = std::thread([&shared, &job] {
-            CoreStep result;
+    auto work = [&shared, &job] {
+        try {
+            shared.result = job();
+        } catch (...) {
+            // Core calls do not throw; a proxy that runs out of memory might.
+            shared.result = CoreStep{Zarvena::win::ERROR_NOT_ENOUGH_MEMORY, zv::core::MsgThreading};
+        }
+    };
+    auto finished = [&shared] {
+        std::lock_guard lock(shared.mutex);
+        shared.done = true;
+        shared.ended.notify_one();
+    };
+    std::thread own;
+    switch (WorkerThread::shared().start(work, finished)) {
+        case WorkerThread::Start::Started:
+            break;
+        case WorkerThread::Start::Failed: {
+            std::uint32_t code = Zarvena::win::errnoToWin32(errno);
+            if (code == 0) code = Zarvena::win::ERROR_NOT_ENOUGH_MEMORY;
+            return CoreStep{code, zv::core::MsgThreading};
+        }
+        case WorkerThread::Start::Busy:
+            // A core call made while another one runs (from the host's
+            // events): a thread of its own.
             try {
-                result = job();
-            } catch (...) {
-                // Core calls do not throw; a proxy that runs out of memory might.
-                result = CoreStep{Zarvena::win::ERROR_NOT_ENOUGH_MEMORY, zv::core::MsgThreading};
+                own = std::thread([&] {
+                    work();
+                    finished();
+                });
+            } catch (const std::system_error& failure) {
+                std::uint32_t code = Zarvena::win::errnoToWin32(failure.code().value());
+                if (code == 0) code = Zarvena::win::ERROR_NOT_ENOUGH_MEMORY;
+                return CoreStep{code, zv::core::MsgThreading};
             }
-            std::lock_guard lock(shared.mutex);
-            shared.result = result;
-            shared.done = true;
-            shared.ended.notify_one();
-        });
-    } catch (const std::system_error& failure) {
-        std::uint32_t code = Zarvena::win::errnoToWin32(failure.code().value());
-        if (code == 0) code = Zarvena::win::ERROR_NOT_ENOUGH_MEMORY;
-        return CoreStep{code, zv::core::MsgThreading};
+            break;
     }
 
     host.setWaitCursor(true);
@@ -56,7 +75,7 @@ CoreStep RunOnWorker(IHostApi& host, const std::function<CoreStep()>& job, bool 
         host.processEvents();
         if (restoreWaitCursor) host.setWaitCursor(true);
     }
-    worker.join();
+    if (own.joinable()) own.join();
     host.setWaitCursor(false);
     return shared.result;
 }

@@ -1,6 +1,7 @@
 #include "batch/AutomationHost.h"
 
 #include <new>
+#include <utility>
 
 #include "batch/AutomationHostDocument.h"
 #include "batch/BatchError.h"
@@ -16,7 +17,9 @@ AutomationHost::~AutomationHost() = default;
 std::unique_ptr<HostDocument> AutomationHost::createDocument() {
     if (!host_) {
         try {
-            auto host = std::make_unique<host::Host>();
+            host::HostOptions options;
+            options.flushEachSave = false;
+            auto host = std::make_unique<host::Host>(std::move(options));
             host->loadPlugins();
             host_ = std::move(host);
         } catch (const host::HostError& e) {
@@ -30,6 +33,8 @@ std::unique_ptr<HostDocument> AutomationHost::createDocument() {
     }
     return std::make_unique<AutomationHostDocument>(*host_);
 }
+
+std::uint32_t AutomationHost::flushSaves() { return host_ ? host_->flushSaves() : 0; }
 
 HostDocumentFactory AutomationHost::factory() {
     return [this] { return createDocument(); };

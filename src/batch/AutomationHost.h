@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "batch/HostDocument.h"
@@ -28,6 +29,12 @@ public:
     HostDocumentFactory factory();
 
     bool started() const { return host_ != nullptr; }
+
+    // Signed files are not flushed one by one (thousands of flushes would
+    // cost more than the signing); this flushes every one saved so far and
+    // answers 0 or the failure's Windows code. The end of this object
+    // flushes too.
+    std::uint32_t flushSaves();
 
 private:
     std::unique_ptr<host::Host> host_;

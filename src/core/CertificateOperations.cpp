@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CertificateList.h"
+#include "core/ChainCertificates.h"
 #include "core/MessageCodes.h"
 #include "core/UserTrust.h"
 #include "pki/CertStore.h"
@@ -67,13 +68,11 @@ bool certificateChain(CertificateHandle certificate, Zarvena::CBlob* certificate
     if (certificate == nullptr || certificates == nullptr || lengths == nullptr) return true;
     try {
         const pki::Certificate cert = pki::Certificate::share(certificate);
-        const UserTrust trust = UserTrust::load();
-        const pki::ChainResult chain = trust.chains().build(pki::X509Ref::fromDer(cert.encoding()));
         Zarvena::CBlob bytes;
         Zarvena::CBlob sizes;
-        for (const pki::ChainElement& element : chain.elements) {
-            bytes.append(element.der.data(), element.der.size());
-            appendLength(sizes, element.der.size());
+        for (const std::vector<std::uint8_t>& der : chainCertificates(cert.encoding())) {
+            bytes.append(der.data(), der.size());
+            appendLength(sizes, der.size());
         }
         *certificates = bytes;
         *lengths = sizes;

@@ -7,6 +7,7 @@
 
 #include "core/LanguageIndex.h"
 #include "registry/Hive.h"
+#include "registry/HiveReader.h"
 #include "registry/ValueData.h"
 #include "zvlib/TextCodec.h"
 
@@ -92,8 +93,7 @@ bool readSetting(HiveId hive, std::u16string_view key, std::u16string_view name,
 
     std::vector<registry::Value> values;
     try {
-        const registry::Hive opened = registry::Hive::open(hive, registry::Access::Read);
-        values = opened.values(key);
+        values = registry::readKeyValues(hive, key);
     } catch (const std::exception&) {
         return false;
     }

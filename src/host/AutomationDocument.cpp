@@ -35,13 +35,14 @@ std::int32_t AutomationDocument::Open(const std::filesystem::path& path) {
 }
 
 ScriptObject* AutomationDocument::GetJSObject() {
-    if (document_ == nullptr) return nullptr;
+    if (document_ == nullptr && !reopen_) return nullptr;
     if (!script_) script_ = std::make_unique<ScriptObject>(*this);
     return script_.get();
 }
 
 std::int32_t AutomationDocument::Close() {
     script_.reset();
+    reopen_ = false;
     if (document_ != nullptr) {
         host_.closeDocument(document_);
         document_ = nullptr;
@@ -52,7 +53,19 @@ std::int32_t AutomationDocument::Close() {
 void AutomationDocument::reload() {
     if (document_ != nullptr) host_.closeDocument(document_);
     document_ = nullptr;
-    document_ = host_.openDocument(path_);
+    reopen_ = true;
+}
+
+PdfDocument* AutomationDocument::document() {
+    if (document_ == nullptr && reopen_) {
+        reopen_ = false;
+        try {
+            document_ = host_.openDocument(path_);
+        } catch (const std::exception& e) {
+            lastError_ = e.what();
+        }
+    }
+    return document_;
 }
 
 }  // namespace zv::host

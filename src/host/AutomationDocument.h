@@ -46,14 +46,18 @@ public:
 
     const std::string& lastError() const { return lastError_; }
     Host& host() { return host_; }
-    PdfDocument* document() { return document_; }
-    // Opens the file again after a script saved it.
+    // The open document; after a save it is opened again here, on its next
+    // use (a batch usually closes it right after saving). Null when none or
+    // when opening it again failed (lastError says why).
+    PdfDocument* document();
+    // Drops the parsed document after a script saved its file.
     void reload();
 
 private:
     Host& host_;
     std::filesystem::path path_;
     PdfDocument* document_ = nullptr;
+    bool reopen_ = false;
     std::unique_ptr<ScriptObject> script_;
     std::string lastError_;
 };

@@ -248,6 +248,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     update.addSignature(signature.getObjGen(), entries, sizeRequest.length);
     const IncrementalUpdate::Bytes bytes = update.build();
 
+    const bool flushNow = host_.options().flushEachSave;
     try {
         SignedFileWriter::write(document, bytes, [&](ZvDataSource_& data) {
             ZvSigValueRequest valueRequest{};
@@ -263,10 +264,11 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                 throw HostError(win::ERROR_INVALID_DATA, "the handler did not read every signed byte");
             const auto* p = static_cast<const std::uint8_t*>(value.get());
             return std::vector<std::uint8_t>(p, p + valueRequest.length);
-        });
+        }, flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later);
     } catch (const Refusal& refusal) {
         return {false, refusal.message};
     }
+    if (!flushNow) host_.noteUnflushedSave(document.path().parent_path());
     return {true, {}};
 }
 

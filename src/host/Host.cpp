@@ -1,6 +1,7 @@
 #include "host/Host.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +60,7 @@ Host::~Host() {
     for (auto& plugin : plugins_) plugin->unload();
     plugins_.clear();
     documents_.clear();
+    (void)flushSaves();
     for (int pid : brokers_) {
         if (::waitpid(pid, nullptr, WNOHANG) == 0) {
             ::kill(pid, SIGTERM);
@@ -230,6 +233,27 @@ std::string Host::extendedVersionText() const {
     std::string text = track + "00100000";
     if (text.size() > 10 || std::stoull(text) > 0xFFFFFFFFull) text = track;
     return text;
+}
+
+void Host::noteUnflushedSave(const std::filesystem::path& folder) {
+    for (const auto& known : unflushedFolders_)
+        if (known == folder) return;
+    unflushedFolders_.push_back(folder);
+}
+
+std::uint32_t Host::flushSaves() {
+    std::uint32_t first = 0;
+    for (const auto& folder : unflushedFolders_) {
+        // One syncfs covers every file saved on that file system, the
+        // renames in the folder included.
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (!flushed && first == 0) first = Zarvena::win::errnoToWin32(err);
+    }
+    unflushedFolders_.clear();
+    return first;
 }
 
 }  // namespace zv::host

@@ -91,6 +91,12 @@ public:
 
     std::string extendedVersionText() const;
 
+    // Saves made without their own flush (HostOptions::flushEachSave off):
+    // their folders' file systems are flushed by flushSaves(), which answers
+    // 0 or the first failure's Windows code. The host's end flushes too.
+    void noteUnflushedSave(const std::filesystem::path& folder);
+    std::uint32_t flushSaves();
+
     // The host's event queue. Events may be posted from any thread; they run
     // on the host's thread when it processes its events, which a plug-in
     // that waits for a worker thread asks for ("Win" processEvents).
@@ -113,6 +119,7 @@ private:
     std::vector<std::unique_ptr<PdfDocument>> documents_;
     std::map<ZvCallback, ZvExtension> callbacks_;
     std::vector<int> brokers_;  // pids
+    std::vector<std::filesystem::path> unflushedFolders_;
     std::string savedHiveFlag_;
     bool hadHiveFlag_ = false;
     std::mutex eventsMutex_;

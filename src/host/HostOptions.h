@@ -40,6 +40,10 @@ struct ZV_EXPORT HostOptions {
     std::filesystem::path brokerFolder;
     // Alerts are also written to stderr (the command-line tool).
     bool echoAlerts = false;
+    // Each signed file is flushed to disk before it replaces its document.
+    // A batch saving thousands of files turns this off and has them all
+    // flushed at once by Host::flushSaves().
+    bool flushEachSave = true;
 
     static std::vector<TableOffer> defaultTables();
 };

@@ -89,8 +89,8 @@ public:
 
     int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
-    void commit(const std::filesystem::path& target) {
-        if (::fsync(fd_.get()) != 0) fail("flushing " + path_);
+    void commit(const std::filesystem::path& target, bool flush) {
+        if (flush && ::fsync(fd_.get()) != 0) fail("flushing " + path_);
         if (::rename(path_.c_str(), target.c_str()) != 0) fail("replacing " + target.string());
         path_.clear();
     }
@@ -105,7 +105,7 @@ char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
 }  // namespace
 
 void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Bytes& update,
-                             const ComputeValue& computeValue) {
+                             const ComputeValue& computeValue, Flush flush) {
     const std::filesystem::path& path = document.path();
     const std::uint64_t originalSize = document.fileSize();
     UniqueFd original(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -125,7 +125,7 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
 
     // The temporary file is written on a second thread while the handler
     // reads the same bytes: the original's from the document, the update's
-    // from memory. Copying and flushing then cost no time of their own.
+    // from memory. Copying then costs no time of its own.
     std::exception_ptr copyError;
     std::jthread copier([&] {
         try {
@@ -138,7 +138,6 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
                 left -= n;
             }
             writeAll(temp.fd(), update.after.data(), update.after.size(), temp.path());
-            if (::fdatasync(temp.fd()) != 0) fail("flushing " + temp.path());
         } catch (...) {
             copyError = std::current_exception();
         }
@@ -162,7 +161,7 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
         hex += hexDigit(b);
     }
     pwriteAll(temp.fd(), hex.data(), hex.size(), update.contentsOffset, temp.path());
-    temp.commit(path);
+    temp.commit(path, flush == Flush::Now);
 }
 
 }  // namespace zv::host

@@ -14,6 +14,7 @@
 #include "pki/LoadGost.h"
 #include "pki/OpenSslPtr.h"
 #include "pki/PemBlock.h"
+#include "pki/PlainKeyCache.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -145,6 +146,7 @@ PrivateKey KeyFile::open(std::u16string_view pin) const {
             throw KeyError(KeyFailure::WrongPin, "the PIN is wrong");
         }
     } else {
+        if (EvpPkeyPtr kept = cachedPlainKey(der_)) return PrivateKey(kept.release());
         info.reset(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der_.size())));
     }
     EvpPkeyPtr key(info ? EVP_PKCS82PKEY(info.get()) : nullptr);
@@ -152,6 +154,7 @@ PrivateKey KeyFile::open(std::u16string_view pin) const {
     // before it falls back to the engine's key methods.
     ERR_clear_error();
     if (!key) throw KeyError(KeyFailure::BadKeyFile, "the private key cannot be loaded (unsupported algorithm?)");
+    if (!encrypted_) keepPlainKey(der_, key.get());
     return PrivateKey(key.release());
 }
 

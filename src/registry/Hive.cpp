@@ -42,18 +42,19 @@ enum class SchemaState { Empty, Ready, Foreign };
 
 std::string utf8(std::u16string_view text) { return Zarvena::text::utf16ToUtf8(std::u16string(text)); }
 
-std::int64_t single(const SqliteDatabase& db, const char* sql) {
-    SqliteStatement statement(db, sql);
-    return statement.step() ? statement.integer(0) : 0;
-}
-
 SchemaState schemaState(const SqliteDatabase& db) {
-    const std::int64_t applicationId = single(db, "PRAGMA application_id");
-    const std::int64_t version = single(db, "PRAGMA user_version");
-    const std::int64_t objects = single(db, "SELECT count(*) FROM sqlite_schema");
+    // One statement: it runs at the start of every read.
+    SqliteStatement statement(db,
+                              "SELECT (SELECT application_id FROM pragma_application_id),"
+                              " (SELECT user_version FROM pragma_user_version),"
+                              " (SELECT count(*) FROM sqlite_schema),"
+                              " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))");
+    if (!statement.step()) return SchemaState::Foreign;
+    const std::int64_t applicationId = statement.integer(0);
+    const std::int64_t version = statement.integer(1);
+    const std::int64_t objects = statement.integer(2);
+    const std::int64_t tables = statement.integer(3);
     if (applicationId == 0 && version == 0 && objects == 0) return SchemaState::Empty;
-    const std::int64_t tables =
-        single(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals')");
     if (applicationId == kApplicationId && version == kSchemaVersion && tables == 2) return SchemaState::Ready;
     return SchemaState::Foreign;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,11 +12,16 @@ namespace zv::registry {
 
 class SqliteDatabase;
 
-// Owner of one prepared statement. Parameters and columns count from 1 and
-// 0 respectively, as in SQLite. Failures throw SqliteFailure.
+// One prepared statement: the connection's cached one for sql (a literal,
+// see SqliteDatabase::borrow), handed back reset when this goes, or its own
+// when the cached one is in use. Parameters and columns count from 1 and 0
+// respectively, as in SQLite. Failures throw SqliteFailure.
 class SqliteStatement {
 public:
     SqliteStatement(const SqliteDatabase& db, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     SqliteStatement& bind(int index, std::u16string_view text);
     SqliteStatement& bind(int index, std::int64_t number);
@@ -32,13 +36,11 @@ public:
     std::vector<std::uint8_t> blob(int column) const;
 
 private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const noexcept;
-    };
     void check(int rc) const;
 
     const SqliteDatabase* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+    sqlite3_stmt* statement_ = nullptr;
+    bool borrowed_ = false;
 };
 
 }  // namespace zv::registry

@@ -3,11 +3,12 @@
 #include <sqlite3.h>
 
 #include "registry/SqliteDatabase.h"
+#include "registry/SqliteStatement.h"
 
 namespace zv::registry {
 
 SqliteTransaction::SqliteTransaction(const SqliteDatabase& db, Kind kind) : db_(db) {
-    db_.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    SqliteStatement(db_, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN").step();
 }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -17,7 +18,7 @@ SqliteTransaction::~SqliteTransaction() {
 }
 
 void SqliteTransaction::commit() {
-    db_.exec("COMMIT");
+    SqliteStatement(db_, "COMMIT").step();
     open_ = false;
 }
 

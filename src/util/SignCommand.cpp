@@ -119,7 +119,10 @@ std::uint32_t SignCommand::run(CommandContext& context) {
     batch::BatchEngine engine(context.host.factory());
     engine.PrepareSign(*s);
     std::int32_t signedCount = 0;
-    if (const std::uint32_t code = engine.RunSign(signedCount)) throw batch::BatchError(code, "the batch stopped");
+    const std::uint32_t code = engine.RunSign(signedCount);
+    const std::uint32_t flushed = context.host.flushSaves();
+    if (code != 0) throw batch::BatchError(code, "the batch stopped");
+    if (flushed != 0) throw batch::BatchError(flushed, "the signed files could not be written to disk");
     return 0;
 }
 

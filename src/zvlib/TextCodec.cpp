@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 #include <strings.h>
 #include <string_view>
 #include <vector>
@@ -11,11 +13,60 @@
 namespace Zarvena::text {
 namespace {
 
+// Opening a converter loads its tables and costs many times a conversion,
+// and the host converts texts for every call: converters are kept in a small
+// pool for the process and reset before each use. Each is used by one
+// thread at a time. The pool has no destructor, so conversions made while
+// the process ends still find it; its converters last as long as the process.
+class ConverterPool {
+public:
+    iconv_t take(const char* to, const char* from) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < count_; ++i) {
+                if (std::strcmp(idle_[i].to, to) != 0 || std::strcmp(idle_[i].from, from) != 0) continue;
+                const iconv_t cd = idle_[i].cd;
+                idle_[i] = idle_[--count_];
+                return cd;
+            }
+        }
+        return iconv_open(to, from);
+    }
+    void give(const char* to, const char* from, iconv_t cd) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        {
+            const std::lock_guard lock(mutex_);
+            if (count_ < kMaxIdle) {
+                idle_[count_++] = Idle{to, from, cd};
+                return;
+            }
+        }
+        iconv_close(cd);
+    }
+
+private:
+    static constexpr std::size_t kMaxIdle = 16;
+    struct Idle {
+        const char* to = nullptr;
+        const char* from = nullptr;
+        iconv_t cd = nullptr;
+    };
+    std::mutex mutex_;
+    Idle idle_[kMaxIdle];
+    std::size_t count_ = 0;
+};
+static_assert(std::is_trivially_destructible_v<ConverterPool>);
+
+constinit ConverterPool g_converters;
+
+ConverterPool& converterPool() { return g_converters; }
+
+// A converter from the pool; the names must be literals.
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Iconv(const char* to, const char* from) : to_(to), from_(from), cd_(converterPool().take(to, from)) {}
     ~Iconv() {
-        if (ok()) iconv_close(cd_);
+        if (ok()) converterPool().give(to_, from_, cd_);
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
@@ -23,6 +74,8 @@ public:
     iconv_t get() const { return cd_; }
 
 private:
+    const char* to_;
+    const char* from_;
     iconv_t cd_;
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "registry/RegistryTypes.h"
+#include "zvlib/Export.h"
+
+namespace zv::registry {
+
+// Hive::open(hive, Access::Read).values(key), through a connection kept open
+// for the process: opening a hive costs many times the read, and settings
+// are read several times for every signature. Nothing is cached but the
+// connection: each read is its own transaction and sees what other
+// programs wrote. A hive file removed, replaced or rewritten (another
+// inode, size or modification time) is opened afresh, and a hive path
+// changed in the environment is followed. Safe to call from any thread.
+ZV_EXPORT std::vector<Value> readKeyValues(HiveId hive, std::u16string_view key);
+
+}  // namespace zv::registry
