@@ -94,6 +94,26 @@ TEST_F(CertificateOperations, ChainIsAssignedSignerFirst) {
     EXPECT_EQ(bytes, before) << "no chain: unchanged";
 }
 
+// The path is reused between calls only while the stores are unchanged.
+TEST_F(CertificateOperations, ChainFollowsTheStoresAtOnce) {
+    const CertificateHandle cert = handleOf("ee-2012-256");
+    const auto chain = [&] {
+        Zarvena::CBlob bytes;
+        Zarvena::CBlob lengths;
+        EXPECT_TRUE(core().GetCertificateChain(cert, &bytes, &lengths));
+        return splitByLengths(bytes, lengths, 0, 0);
+    };
+    const Bytes ee = pkiBytes("ee-2012-256.cer");
+    EXPECT_EQ(chain(), std::vector<Bytes>{ee});
+    installTrust();
+    const std::vector<Bytes> full{ee, pkiBytes("ca.cer"), pkiBytes("root.cer")};
+    EXPECT_EQ(chain(), full);
+    EXPECT_EQ(chain(), full);
+    ASSERT_TRUE(zv::pki::CertStore::openSystem("CA", zv::pki::StoreAccess::ReadWrite)
+                    .remove(zv::pki::Certificate::decode(pkiBytes("ca.cer")).thumbprint()));
+    EXPECT_EQ(chain(), std::vector<Bytes>{ee});
+}
+
 TEST_F(CertificateOperations, EncodedCertificateNeedsTheExactLength) {
     const CertificateHandle cert = handleOf("ee-2012-512");
     const Bytes der = pkiBytes("ee-2012-512.cer");

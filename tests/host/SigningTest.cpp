@@ -70,6 +70,49 @@ TEST_P(SigningPerProducer, SignsIncrementallyAndASecondSignatureKeepsTheFirst) {
     EXPECT_EQ(host_->scripts().value("VerifiedCadesType"), u"1");
 }
 
+// The batch's host: signed files are not flushed one by one but together,
+// and one document object signs, signs again and verifies, each call
+// seeing the file as the previous one saved it.
+TEST_F(SigningFixture, OneDocumentObjectAcrossSavesWithOneFlushAtTheEnd) {
+    host_.reset();
+    zv::host::HostOptions options;
+    options.pluginFolder = pluginFolder();
+    options.flushEachSave = false;
+    host_ = std::make_unique<zv::host::Host>(options);
+    host_->loadPlugins();
+
+    const fs::path folder = scratch_ / "out";
+    fs::create_directories(folder);
+    const fs::path file = folder / "doc.pdf";
+    produce(kProducers[0], scratch_.path(), file);
+    {
+        zv::host::AutomationDocument doc(*host_);
+        ASSERT_EQ(doc.Open(file), -1) << doc.lastError();
+        SignArgs second;
+        second.appearance.reset();
+        ASSERT_TRUE(doc.GetJSObject()->call("ZVSign", SignArgs().list()).boolean);
+        ASSERT_TRUE(doc.GetJSObject()->call("ZVSign", second.list()).boolean);
+        EXPECT_TRUE(doc.GetJSObject()
+                        ->call("ZVVerify", {false, false, text(certificateHex("ee-2012-256.cer")), false, false})
+                        .boolean);
+    }
+    EXPECT_EQ(host_->flushSaves(), 0u);
+    const auto sigs = signatures(file);
+    ASSERT_EQ(sigs.size(), 2u);
+    EXPECT_TRUE(cmsVerifies(file, sigs[1]));
+    expectQpdfCheck(file);
+
+    // A folder gone before the flush is a failure, not a silent success.
+    {
+        zv::host::AutomationDocument doc(*host_);
+        ASSERT_EQ(doc.Open(file), -1);
+        ASSERT_TRUE(doc.GetJSObject()->call("ZVSign", SignArgs{.appearance = std::nullopt}.list()).boolean);
+    }
+    fs::remove_all(folder);
+    EXPECT_NE(host_->flushSaves(), 0u);
+    EXPECT_EQ(host_->flushSaves(), 0u) << "reported once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Producers, SigningPerProducer, ::testing::ValuesIn(kProducers),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -228,4 +228,25 @@ TEST_F(PrivateKeyTest, ProtectedKeyUsesPbes2AndTheWindows1251Pin) {
     EXPECT_EQ(codeOf([&] { plain.save(file, KeyFile::Save::CreateNew); }), win::ERROR_FILE_EXISTS);
 }
 
+// A plain key is decoded once and kept, but only for the same file bytes:
+// a replaced, protected or removed key file counts at the next open.
+TEST_F(PrivateKeyTest, AKeptPlainKeyNeverOutlivesItsFile) {
+    const fs::path file = copyKey("ee-2012-256.key.pem");
+    const Certificate certificate = stored("ee-2012-256.cer", file);
+    EXPECT_EQ(failureOf(certificate, {u"", false}), 0u);
+    EXPECT_EQ(failureOf(certificate, {u"", false}), 0u);
+
+    fs::copy_file(pki("ee-revoked.key.pem"), file, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(failureOf(certificate, {u"", false}), win::NTE_BAD_PUBLIC_KEY);
+
+    fs::remove(file);
+    KeyFile::load(pki("ee-2012-256.key.pem")).protect(u"1234").save(file, KeyFile::Save::CreateNew);
+    EXPECT_EQ(failureOf(certificate, {u"", false}), win::NTE_SILENT_CONTEXT);
+    EXPECT_EQ(failureOf(certificate, {u"4321", false}), win::SCARD_W_WRONG_CHV);
+    EXPECT_EQ(failureOf(certificate, {u"1234", false}), 0u);
+
+    fs::remove(file);
+    EXPECT_EQ(failureOf(certificate, {u"", false}), win::NTE_BAD_KEYSET);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "PluginFixture.h"
 #include "ZarvenaPDF/RunOnWorker.h"
+#include "zvlib/LastError.h"
 
 namespace plugintest {
 namespace {
@@ -389,4 +390,39 @@ TEST(RunOnWorkerTest, HostEventsAreHandledWhileALongCoreCallRuns) {
     ASSERT_FALSE(host.cursor.empty());
     EXPECT_TRUE(host.cursor.front());
     EXPECT_FALSE(host.cursor.back());
+}
+
+// Core calls share one worker thread, each starting with a clear last
+// error; a call made while the worker is busy (from the host's events, or
+// here from the call itself) gets a thread of its own instead of waiting
+// for a worker that waits for it.
+TEST(RunOnWorkerTest, CallsShareTheWorkerAndANestedCallRunsBesideIt) {
+    plugintest::FakeHost host;
+    std::thread::id first;
+    std::thread::id second;
+    zv::plugin::RunOnWorker(host, [&] {
+        first = std::this_thread::get_id();
+        Zarvena::setLastError(77);
+        return zv::plugin::CoreStep{};
+    });
+    const zv::plugin::CoreStep step = zv::plugin::RunOnWorker(host, [&] {
+        second = std::this_thread::get_id();
+        return zv::plugin::CoreStep{Zarvena::getLastError(), 0};
+    });
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, std::this_thread::get_id());
+    EXPECT_EQ(step.systemError, 0u);
+
+    std::thread::id nested;
+    plugintest::FakeHost innerHost;  // pumped by the outer call's thread, not the test's
+    const zv::plugin::CoreStep outer = zv::plugin::RunOnWorker(host, [&] {
+        const zv::plugin::CoreStep inner = zv::plugin::RunOnWorker(innerHost, [&] {
+            nested = std::this_thread::get_id();
+            return zv::plugin::CoreStep{3, 4};
+        });
+        return zv::plugin::CoreStep{inner.systemError + 10, inner.messageCode};
+    });
+    EXPECT_EQ(outer.systemError, 13u);
+    EXPECT_EQ(outer.messageCode, 4);
+    EXPECT_NE(nested, first);
 }
