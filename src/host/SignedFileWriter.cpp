@@ -125,7 +125,7 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
 
     // The temporary file is written on a second thread while the handler
     // reads the same bytes: the original's from the document, the update's
-    // from memory. Copying then costs no time of its own.
+    // from memory. Copying and flushing then cost no time of their own.
     std::exception_ptr copyError;
     std::jthread copier([&] {
         try {
@@ -138,6 +138,9 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
                 left -= n;
             }
             writeAll(temp.fd(), update.after.data(), update.after.size(), temp.path());
+            // Flushed here, while the handler still hashes, the file costs
+            // little more to flush again before the rename.
+            if (flush == Flush::Now && ::fdatasync(temp.fd()) != 0) fail("flushing " + temp.path());
         } catch (...) {
             copyError = std::current_exception();
         }
