@@ -10,13 +10,8 @@
 // core of the same build.
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/objects.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,12 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/PdfCore.h"
 #include "ipc/client/BrokerConnector.h"
 #include "ipc/client/CoreProxy.h"
@@ -38,27 +32,11 @@
 
 namespace {
 
+using namespace zv::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kDocumentSize = std::size_t{64} << 20;
-constexpr std::size_t kChunk = 8192;
-
-template <auto Free>
-struct FreeWith {
-    template <class T>
-    void operator()(T* p) const {
-        Free(p);
-    }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>>;
-using X509Ptr = std::unique_ptr<X509, FreeWith<X509_free>>;
-using BioPtr = std::unique_ptr<BIO, FreeWith<BIO_free_all>>;
-
-void check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(what);
-}
 
 fs::path programDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -92,16 +70,11 @@ private:
 class Setup {
 public:
     Setup() {
-        std::string pattern = (fs::temp_directory_path() / "zv-broker-bench-XXXXXX").string();
-        check(::mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-        dir_ = pattern;
-        fs::create_directories(dir_ / "run");
-        fs::permissions(dir_ / "run", fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-        ::setenv("ZVPDF_STORE", (dir_ / "store").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_STORE", (dir_ / "machine").c_str(), 1);
-        ::setenv("ZVPDF_USER_HIVE", (dir_ / "user.db").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_HIVE", (dir_ / "machine.db").c_str(), 1);
+        const fs::path& dir = dir_.path();
+        fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        usePrivateStores(dir);
         ::setenv("ZVPDF_INSTALL_DIR", (programDir().parent_path() / "lib").c_str(), 1);
         zv::pki::gostEngine();
         installSigner();
@@ -114,8 +87,6 @@ public:
             ::kill(table_.broker(), SIGTERM);
             ::waitpid(table_.broker(), nullptr, 0);
         }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     zv::core::IPdfCore& proxy() { return *proxy_; }
@@ -124,38 +95,15 @@ public:
 
 private:
     void installSigner() {
-        PkeyCtxPtr kctx(EVP_PKEY_CTX_new_id(NID_id_GostR3410_2012_256, nullptr));
-        check(kctx && EVP_PKEY_keygen_init(kctx.get()) == 1 && EVP_PKEY_CTX_ctrl_str(kctx.get(), "paramset", "A") > 0,
-              "no GOST key generation");
-        EVP_PKEY* raw = nullptr;
-        check(EVP_PKEY_keygen(kctx.get(), &raw) == 1, "key generation failed");
-        const PkeyPtr key(raw);
-        const X509Ptr cert(X509_new());
-        X509_set_version(cert.get(), 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
-        X509_NAME* name = X509_get_subject_name(cert.get());
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Bench"), -1, -1, 0);
-        X509_set_issuer_name(cert.get(), name);
-        X509_set_pubkey(cert.get(), key.get());
-        check(X509_sign(cert.get(), key.get(), EVP_get_digestbynid(NID_id_GostR3411_2012_256)) > 0, "no certificate");
-
-        const fs::path keyFile = dir_ / "signer.key.pem";
-        const BioPtr out(BIO_new_file(keyFile.c_str(), "w"));
-        check(out && PEM_write_bio_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
-              "key not written");
-        BIO_flush(out.get());
-        unsigned char* der = nullptr;
-        const int len = i2d_X509(cert.get(), &der);
-        check(len > 0, "certificate not encoded");
-        certificate_.assign(der, der + len);
-        OPENSSL_free(der);
+        const SelfSigned signer = makeSelfSigned(NID_id_GostR3410_2012_256, NID_id_GostR3411_2012_256, "Bench", 1);
+        const fs::path keyFile = dir_.path() / "signer.key.pem";
+        writePrivateKey(keyFile, signer.key.get());
+        certificate_ = signer.der;
         zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite)
             .add(certificate_, "file:" + keyFile.string());
     }
 
-    fs::path dir_;
+    TempFolder dir_{"zv-broker-bench"};
     std::vector<std::uint8_t> certificate_;
     BenchSandboxTable table_;
     zv::ipc::BrokerConnector connector_;
@@ -165,23 +113,6 @@ private:
 Setup& setup() {
     static Setup instance;
     return instance;
-}
-
-const std::vector<std::uint8_t>& chunk() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> b(kChunk);
-        std::mt19937 gen(1);
-        for (auto& x : b) x = static_cast<std::uint8_t>(gen());
-        return b;
-    }();
-    return bytes;
-}
-
-// This thread's CPU time, in seconds.
-double threadCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // A process's CPU time (user and system), in seconds, from /proc.
@@ -200,10 +131,8 @@ double processCpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-struct Cost {
-    double wall = 0;
-    double cpu = 0;  // of every process that worked on it
-};
+// Its CPU time is of every process that worked on it.
+using Cost = Timing;
 
 // One whole signing road, as the plug-in drives it: find the certificate,
 // CAdES-BES over the document in 8 KiB chunks. `helper`, when not 0, is a
@@ -247,18 +176,14 @@ void BM_SignThroughBroker(benchmark::State& state) {
     const pid_t broker = setup().broker();
     Cost directTotal;
     Cost brokerTotal;
-    auto add = [](Cost& total, const Cost& one) {
-        total.wall += one.wall;
-        total.cpu += one.cpu;
-    };
     bool directFirst = true;
     for (auto _ : state) {
         if (directFirst) {
-            add(directTotal, signCost(direct, 0));
-            add(brokerTotal, signCost(proxied, broker));
+            directTotal += signCost(direct, 0);
+            brokerTotal += signCost(proxied, broker);
         } else {
-            add(brokerTotal, signCost(proxied, broker));
-            add(directTotal, signCost(direct, 0));
+            brokerTotal += signCost(proxied, broker);
+            directTotal += signCost(direct, 0);
         }
         directFirst = !directFirst;
     }

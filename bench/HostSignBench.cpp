@@ -13,84 +13,51 @@
 // start; the plug-in folder is the test plug-in's.
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/objects.h>
 #include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <stdlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "host/AutomationDocument.h"
 #include "host/Host.h"
 #include "pki/GostEngine.h"
+#include "support/PdfBuilder.h"
 #include "zvlib/TextCodec.h"
 
 namespace {
 
+using namespace zv::bench;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kLargeSize = std::size_t{200} << 20;
 constexpr int kSmallCount = 1000;
 
-void check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(what);
-}
-
-template <auto Free>
-struct FreeWith {
-    template <class T>
-    void operator()(T* p) const {
-        Free(p);
-    }
-};
-
-struct OpenSslFree {
-    void operator()(unsigned char* p) const { OPENSSL_free(p); }
-};
-
 std::string onePagePdf(const std::string& extraObject) {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    testsupport::PdfBuilder pdf;
     const std::string text = "BT /F1 24 Tf 72 720 Td (Benchmark) Tj ET";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
-    object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    if (!extraObject.empty()) object(extraObject);
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    if (!extraObject.empty()) pdf.add(extraObject);
+    return pdf.finish();
 }
 
 class Workspace {
 public:
     Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "zv-host-bench-XXXXXX").string();
-        check(::mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-        dir_ = pattern;
         ::setenv("ZVPDF_TESTPKI", dir_.c_str(), 1);
         ::setenv("ZVPDF_USER_HIVE", (dir_ / "user.db").c_str(), 1);
         zv::pki::gostEngine();
@@ -105,11 +72,7 @@ public:
         host_->loadPlugins();
         check(host_->handler() != nullptr, "the test plug-in registered no handler");
     }
-    ~Workspace() {
-        host_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    ~Workspace() { host_.reset(); }
 
     const fs::path& dir() const { return dir_; }
     fs::path large() const { return dir_ / "large.pdf"; }
@@ -127,39 +90,19 @@ public:
 
 private:
     void makeCertificate() {
-        std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>> kctx(
-            EVP_PKEY_CTX_new_id(NID_id_GostR3410_2012_256, nullptr));
-        check(kctx && EVP_PKEY_keygen_init(kctx.get()) == 1 && EVP_PKEY_CTX_ctrl_str(kctx.get(), "paramset", "A") > 0,
-              "no GOST key generation");
-        EVP_PKEY* raw = nullptr;
-        check(EVP_PKEY_keygen(kctx.get(), &raw) == 1, "key generation failed");
-        std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>> key(raw);
-        std::unique_ptr<X509, FreeWith<X509_free>> cert(X509_new());
-        X509_set_version(cert.get(), 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
-        X509_NAME* name = X509_get_subject_name(cert.get());
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Bench"), -1, -1, 0);
-        X509_set_issuer_name(cert.get(), name);
-        X509_set_pubkey(cert.get(), key.get());
-        check(X509_sign(cert.get(), key.get(), EVP_get_digestbynid(NID_id_GostR3411_2012_256)) > 0, "no certificate");
+        const SelfSigned signer = makeSelfSigned(NID_id_GostR3410_2012_256, NID_id_GostR3411_2012_256, "Bench", 1);
+        writePrivateKey(dir_ / "bench.key.pem", signer.key.get());
         {
-            std::unique_ptr<BIO, FreeWith<BIO_free_all>> out(BIO_new_file((dir_ / "bench.key.pem").c_str(), "w"));
-            check(out && PEM_write_bio_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
-                  "key not written");
-            std::unique_ptr<BIO, FreeWith<BIO_free_all>> pem(BIO_new_file((dir_ / "bench.pem").c_str(), "w"));
-            check(pem && PEM_write_bio_X509(pem.get(), cert.get()) == 1, "certificate not written");
+            const BioPtr pem(BIO_new_file((dir_ / "bench.pem").c_str(), "w"));
+            check(pem && PEM_write_bio_X509(pem.get(), signer.certificate.get()) == 1, "certificate not written");
         }
-        unsigned char* der = nullptr;
-        const int len = i2d_X509(cert.get(), &der);
-        check(len > 0, "certificate not encoded");
-        std::unique_ptr<unsigned char, OpenSslFree> owned(der);
-        std::ofstream(dir_ / "bench.cer", std::ios::binary).write(reinterpret_cast<const char*>(der), len);
+        const std::vector<std::uint8_t>& der = signer.der;
+        std::ofstream(dir_ / "bench.cer", std::ios::binary)
+            .write(reinterpret_cast<const char*>(der.data()), static_cast<std::streamsize>(der.size()));
         static const char* digits = "0123456789ABCDEF";
-        for (int i = 0; i < len; ++i) {
-            certificateHex_ += digits[der[i] >> 4];
-            certificateHex_ += digits[der[i] & 0xF];
+        for (const std::uint8_t byte : der) {
+            certificateHex_ += digits[byte >> 4];
+            certificateHex_ += digits[byte & 0xF];
         }
     }
 
@@ -193,7 +136,8 @@ private:
         out << entries << line << "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
     }
 
-    fs::path dir_;
+    TempFolder folder_{"zv-host-bench"};
+    const fs::path& dir_ = folder_.path();
     std::string certificateHex_;
     std::unique_ptr<zv::host::Host> host_;
 };
@@ -203,28 +147,13 @@ Workspace& workspace() {
     return instance;
 }
 
-std::size_t statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    std::size_t value = 0;
-    while (in >> key) {
-        if (key == field) {
-            in >> value;
-            return value;
-        }
-        in.ignore(4096, '\n');
-    }
-    return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void ReadAndHash(benchmark::State& state) {
     const fs::path file = workspace().large();
     std::vector<unsigned char> buffer(64 * 1024);
     for (auto _ : state) {
         const int fd = ::open(file.c_str(), O_RDONLY);
         check(fd >= 0, "cannot open");
-        std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>> ctx(EVP_MD_CTX_new());
+        const MdCtxPtr ctx(EVP_MD_CTX_new());
         EVP_DigestInit_ex(ctx.get(), EVP_get_digestbynid(NID_id_GostR3411_2012_256), nullptr);
         for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
             EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));

@@ -11,73 +11,25 @@
 // GetVerifyResult), side by side.
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/objects.h>
-#include <openssl/x509.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <map>
-#include <memory>
-#include <random>
-#include <stdexcept>
-#include <string>
+#include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/PdfCore.h"
-#include "pki/GostAlgorithms.h"
 #include "pki/GostEngine.h"
 #include "pki/cades/CadesBesEncoder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace zv::bench;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kDocumentSize = std::size_t{256} << 20;
-constexpr std::size_t kChunk = 8192;
-
-struct Algorithm {
-    const char* name;
-    int keyNid;
-    int digestNid;
-};
-
-const Algorithm kAlgorithms[] = {
-    {"GOST R 34.10-2001", NID_id_GostR3410_2001, NID_id_GostR3411_94},
-    {"GOST R 34.10-2012 256", NID_id_GostR3410_2012_256, NID_id_GostR3411_2012_256},
-    {"GOST R 34.10-2012 512", NID_id_GostR3410_2012_512, NID_id_GostR3411_2012_512},
-};
-
-template <auto Free>
-struct FreeWith {
-    template <class T>
-    void operator()(T* p) const {
-        Free(p);
-    }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, FreeWith<EVP_PKEY_CTX_free>>;
-using X509Ptr = std::unique_ptr<X509, FreeWith<X509_free>>;
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, FreeWith<EVP_MD_CTX_free>>;
-
-void check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(what);
-}
-
-const Bytes& chunk() {
-    static const Bytes bytes = [] {
-        Bytes b(kChunk);
-        std::mt19937 gen(1);
-        for (auto& x : b) x = static_cast<std::uint8_t>(gen());
-        return b;
-    }();
-    return bytes;
-}
 
 struct Signed {
     Bytes certificate;
@@ -85,34 +37,13 @@ struct Signed {
 };
 
 Signed signDocument(const Algorithm& algorithm) {
-    PkeyCtxPtr kctx(EVP_PKEY_CTX_new_id(algorithm.keyNid, nullptr));
-    check(kctx && EVP_PKEY_keygen_init(kctx.get()) == 1 && EVP_PKEY_CTX_ctrl_str(kctx.get(), "paramset", "A") > 0,
-          "no GOST key generation");
-    EVP_PKEY* raw = nullptr;
-    check(EVP_PKEY_keygen(kctx.get(), &raw) == 1, "key generation failed");
-    const PkeyPtr key(raw);
-
-    const X509Ptr cert(X509_new());
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), algorithm.keyNid);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(algorithm.name), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    X509_set_pubkey(cert.get(), key.get());
-    check(X509_sign(cert.get(), key.get(), EVP_get_digestbynid(algorithm.digestNid)) > 0, "no certificate");
-    unsigned char* der = nullptr;
-    const int len = i2d_X509(cert.get(), &der);
-    check(len > 0, "certificate not encoded");
+    SelfSigned signer = makeSelfSigned(algorithm.keyNid, algorithm.digestNid, algorithm.name, algorithm.keyNid);
     Signed out;
-    out.certificate.assign(der, der + len);
-    OPENSSL_free(der);
+    out.certificate = std::move(signer.der);
 
     char oid[64] = {};
     OBJ_obj2txt(oid, sizeof oid, OBJ_nid2obj(algorithm.digestNid), 1);
-    zv::pki::cades::CadesBesEncoder encoder(out.certificate, key.get(), oid);
+    zv::pki::cades::CadesBesEncoder encoder(out.certificate, signer.key.get(), oid);
     for (std::size_t done = 0; done < kDocumentSize; done += kChunk) encoder.update(chunk());
     out.signature = encoder.finish();
     return out;
@@ -123,18 +54,8 @@ Signed signDocument(const Algorithm& algorithm) {
 class Sandbox {
 public:
     Sandbox() {
-        std::string pattern = (fs::temp_directory_path() / "zv-verify-bench-XXXXXX").string();
-        check(::mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-        dir_ = pattern;
-        ::setenv("ZVPDF_STORE", (dir_ / "store").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_STORE", (dir_ / "machine").c_str(), 1);
-        ::setenv("ZVPDF_USER_HIVE", (dir_ / "user.db").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_HIVE", (dir_ / "machine.db").c_str(), 1);
+        usePrivateStores(dir_.path());
         zv::pki::gostEngine();
-    }
-    ~Sandbox() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
     const Signed& document(const Algorithm& algorithm) {
         auto it = signed_.find(algorithm.keyNid);
@@ -143,39 +64,13 @@ public:
     }
 
 private:
-    fs::path dir_;
+    TempFolder dir_{"zv-verify-bench"};
     std::map<int, Signed> signed_;
 };
 
 Sandbox& sandbox() {
     static Sandbox instance;
     return instance;
-}
-
-// This thread's CPU time: what the work cost, whatever else the machine runs.
-double threadCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-
-Timing hashTime(int digestNid) {
-    const EVP_MD* md = EVP_get_digestbynid(digestNid);
-    const MdCtxPtr ctx(EVP_MD_CTX_new());
-    const double cpuStart = threadCpuSeconds();
-    const auto start = Clock::now();
-    check(EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1, "no digest");
-    for (std::size_t done = 0; done < kDocumentSize; done += kChunk) EVP_DigestUpdate(ctx.get(), chunk().data(), kChunk);
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx.get(), out, &len);
-    benchmark::DoNotOptimize(out);
-    return {std::chrono::duration<double>(Clock::now() - start).count(), threadCpuSeconds() - cpuStart};
 }
 
 Timing verifyTime(const Signed& document) {
@@ -214,20 +109,12 @@ void VerifyVersusHash(benchmark::State& state) {
     Timing hashTotal;
     Timing verifyTotal;
     for (auto _ : state) {
-        const Timing hash = hashTime(algorithm.digestNid);
+        hashTotal += hashTime(algorithm.digestNid, kDocumentSize);
         const Timing verify = verifyTime(document);
-        hashTotal.wall += hash.wall;
-        hashTotal.cpu += hash.cpu;
-        verifyTotal.wall += verify.wall;
-        verifyTotal.cpu += verify.cpu;
+        verifyTotal += verify;
         state.SetIterationTime(verify.wall);
     }
-    const double mib = static_cast<double>(kDocumentSize) / (1 << 20) * static_cast<double>(state.iterations());
-    state.counters["hash_MiB/s"] = mib / hashTotal.cpu;
-    state.counters["verify_MiB/s"] = mib / verifyTotal.cpu;
-    state.counters["verify/hash"] = verifyTotal.cpu / hashTotal.cpu;
-    state.counters["verify/hash_wall"] = verifyTotal.wall / hashTotal.wall;
-    state.SetBytesProcessed(static_cast<std::int64_t>(kDocumentSize) * state.iterations());
+    reportAgainstHash(state, "verify", hashTotal, verifyTotal, kDocumentSize);
     state.SetLabel(algorithm.name);
 }
 

@@ -27,6 +27,33 @@ std::uint32_t BatchEngine::finish(std::uint32_t code) {
     return code;
 }
 
+bool BatchEngine::announce(const DocumentEntry& entry, std::int32_t& index) {
+    const std::u16string name = toText(entry.name);
+    observer().OnDocument(name, index + 1);
+    log_.writeLine(name);
+    if (entry.isDirectory) return false;
+    ++index;
+    return true;
+}
+
+std::optional<std::uint32_t> BatchEngine::documentFailed(const DocumentOutcome& outcome,
+                                                         const std::filesystem::path& source,
+                                                         const std::u16string& errorFolder,
+                                                         const char16_t* copyFailedOpen,
+                                                         const char16_t* copyFailedClose) {
+    const bool errorCopyFailed =
+        !errorFolder.empty() && copyDocument(source, toPath(errorFolder) / source.filename(), true) != 0;
+    logFailure(outcome.failureText);
+    if (errorCopyFailed) logFailure(copyFailedOpen + errorFolder + copyFailedClose);
+    if (settings_.IgnoreErrors == 0) {
+        log_.close();
+        observer().OnResult(Zarvena::win::E_FAIL);
+        return outcome.code;
+    }
+    if (!observer().OnResult(outcome.code)) return finish(0);
+    return std::nullopt;
+}
+
 void BatchEngine::prepare(const std::u16string& inFolder, const char16_t* emptyLine) {
     if (prepared_) throw std::logic_error("a batch engine runs one batch");
     observer();
@@ -65,11 +92,7 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
     std::int32_t index = 0;
 
     for (const DocumentEntry& entry : listDocuments(inFolder)) {
-        const std::u16string name = toText(entry.name);
-        observer().OnDocument(name, index + 1);
-        log_.writeLine(name);
-        if (entry.isDirectory) continue;
-        ++index;
+        if (!announce(entry, index)) continue;
         const auto source = inFolder / entry.name;
         const auto target = outFolder / entry.name;
 
@@ -94,17 +117,9 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
         // that cannot be written never leaves an unsigned copy among the
         // signed documents.
         removeUnlessSource(target, source);
-        const bool errorCopyFailed =
-            errorFolder && copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true) != 0;
-        logFailure(outcome.failureText);
-        if (errorCopyFailed)
-            logFailure(texts::kSignErrorFolderHasFileOpen + s.DirFalseForSign + texts::kSignErrorFolderHasFileClose);
-        if (s.IgnoreErrors == 0) {
-            log_.close();
-            observer().OnResult(Zarvena::win::E_FAIL);
-            return outcome.code;
-        }
-        if (!observer().OnResult(outcome.code)) return finish(0);
+        if (const auto stop = documentFailed(outcome, source, s.DirFalseForSign, texts::kSignErrorFolderHasFileOpen,
+                                             texts::kSignErrorFolderHasFileClose))
+            return *stop;
     }
     return finish(0);
 }
@@ -114,16 +129,11 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
     const BatchSettings& s = settings_;
     const auto inFolder = toPath(s.DirInForVerify);
     const bool outFolder = !s.DirTrueForVerify.empty();
-    const bool errorFolder = !s.DirFalseForVerify.empty();
     verifiedCount = 0;
     std::int32_t index = 0;
 
     for (const DocumentEntry& entry : listDocuments(inFolder)) {
-        const std::u16string name = toText(entry.name);
-        observer().OnDocument(name, index + 1);
-        log_.writeLine(name);
-        if (entry.isDirectory) continue;
-        ++index;
+        if (!announce(entry, index)) continue;
         const auto source = inFolder / entry.name;
 
         const DocumentOutcome outcome = verifyDocument(factory_, source, s);
@@ -153,18 +163,9 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
         // run found the document wanting. Never the source itself.
         if (outFolder && s.RewriteFileOnVerify != 0)
             removeUnlessSource(toPath(s.DirTrueForVerify) / entry.name, source);
-        const bool errorCopyFailed =
-            errorFolder && copyDocument(source, toPath(s.DirFalseForVerify) / entry.name, true) != 0;
-        logFailure(outcome.failureText);
-        if (errorCopyFailed)
-            logFailure(texts::kVerifyErrorFolderHasFileOpen + s.DirFalseForVerify +
-                       texts::kVerifyErrorFolderHasFileClose);
-        if (s.IgnoreErrors == 0) {
-            log_.close();
-            observer().OnResult(Zarvena::win::E_FAIL);
-            return outcome.code;
-        }
-        if (!observer().OnResult(outcome.code)) return finish(0);
+        if (const auto stop = documentFailed(outcome, source, s.DirFalseForVerify, texts::kVerifyErrorFolderHasFileOpen,
+                                             texts::kVerifyErrorFolderHasFileClose))
+            return *stop;
     }
     return finish(0);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "batch/BatchLog.h"
@@ -9,6 +10,9 @@
 #include "batch/HostDocument.h"
 
 namespace zv::batch {
+
+struct DocumentEntry;
+struct DocumentOutcome;
 
 // Signs or verifies every "*.pdf" document of one folder through the PDF
 // host, sorts the documents into the success and error folders, writes the
@@ -48,6 +52,15 @@ private:
     void logFailure(const std::u16string& text);
     // Ends the run: closes the log and answers code.
     std::uint32_t finish(std::uint32_t code);
+    // Names the entry to the observer and in the log; false for a folder,
+    // which is named but neither counted nor processed.
+    bool announce(const DocumentEntry& entry, std::int32_t& index);
+    // After a document failed: its copy into the error folder (when there is
+    // one), the failure lines, the observer told. The run's result when the
+    // batch stops here; nullopt to go on with the next document.
+    std::optional<std::uint32_t> documentFailed(const DocumentOutcome& outcome, const std::filesystem::path& source,
+                                                const std::u16string& errorFolder, const char16_t* copyFailedOpen,
+                                                const char16_t* copyFailedClose);
 
     HostDocumentFactory factory_;
     BatchSettings settings_;

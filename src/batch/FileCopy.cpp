@@ -7,27 +7,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::batch {
 namespace {
 
+using Zarvena::UniqueFd;
 using Zarvena::win::errnoToWin32;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::uint32_t lastError(const std::filesystem::path& path) {
     const int err = errno;
@@ -73,7 +60,7 @@ bool copyContent(int in, int out) {
 
 std::uint32_t copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite) {
     // Non-blocking: a FIFO named like a document must not hang the batch.
-    const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in) return lastError(source);
     struct stat from {};
     if (::fstat(in.get(), &from) != 0) return lastError(source);
@@ -88,7 +75,7 @@ std::uint32_t copyDocument(const std::filesystem::path& source, const std::files
         fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     }
     if (fd < 0) return lastError(target);
-    const Fd out(fd);
+    const UniqueFd out(fd);
     struct stat to {};
     if (::fstat(out.get(), &to) != 0) return lastError(target);
     if (sameFile(from, to)) return Zarvena::win::ERROR_SHARING_VIOLATION;

@@ -42,7 +42,7 @@ int runBroker(std::u16string_view commandLine) {
         ipc::debugText(reason);
         return kExitFailed;
     }
-    ipc::UniqueFd listening = listenAt(*path, &reason);
+    Zarvena::UniqueFd listening = listenAt(*path, &reason);
     if (!listening) {
         ipc::debugText(reason);
         return kExitFailed;

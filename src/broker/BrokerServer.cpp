@@ -13,7 +13,7 @@
 
 namespace zv::broker {
 
-BrokerServer::BrokerServer(core::IPdfCore* core, pid_t hostProcessId, ipc::UniqueFd listening,
+BrokerServer::BrokerServer(core::IPdfCore* core, pid_t hostProcessId, Zarvena::UniqueFd listening,
                            std::filesystem::path socketPath)
     : core_(core), hostProcessId_(hostProcessId), listening_(std::move(listening)), socketPath_(std::move(socketPath)) {}
 
@@ -53,9 +53,9 @@ void BrokerServer::watch(int* slot, int fd) {
     if (fd >= 0 && stopping_) ::shutdown(fd, SHUT_RDWR);
 }
 
-bool BrokerServer::acceptClient(ipc::UniqueFd& client) {
+bool BrokerServer::acceptClient(Zarvena::UniqueFd& client) {
     for (;;) {
-        ipc::UniqueFd peer(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        Zarvena::UniqueFd peer(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!peer) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return false;
@@ -76,7 +76,7 @@ bool BrokerServer::acceptClient(ipc::UniqueFd& client) {
 
 void BrokerServer::serviceMain() {
     watch(&listeningFd_, listening_.get());
-    ipc::UniqueFd client;
+    Zarvena::UniqueFd client;
     const bool accepted = acceptClient(client);
     // One connection in the broker's life: later clients find nobody
     // listening.

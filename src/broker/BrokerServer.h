@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/PdfCore.h"
-#include "ipc/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::broker {
 
@@ -21,7 +21,7 @@ namespace zv::broker {
 // once, so every operation of the plug-in fails without waiting.
 class BrokerServer {
 public:
-    BrokerServer(core::IPdfCore* core, pid_t hostProcessId, ipc::UniqueFd listening,
+    BrokerServer(core::IPdfCore* core, pid_t hostProcessId, Zarvena::UniqueFd listening,
                  std::filesystem::path socketPath);
     BrokerServer(const BrokerServer&) = delete;
     BrokerServer& operator=(const BrokerServer&) = delete;
@@ -41,12 +41,12 @@ public:
 
 private:
     void serviceMain();
-    bool acceptClient(ipc::UniqueFd& client);
+    bool acceptClient(Zarvena::UniqueFd& client);
     void watch(int* slot, int fd);
 
     core::IPdfCore* core_;
     pid_t hostProcessId_;
-    ipc::UniqueFd listening_;
+    Zarvena::UniqueFd listening_;
     std::filesystem::path socketPath_;
 
     // Descriptors the service thread blocks on, so stop() can shut them

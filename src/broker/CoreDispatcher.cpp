@@ -112,6 +112,23 @@ bool isImageData(const std::uint8_t* data, std::size_t size) {
 constexpr std::uint32_t kRefused = win::NTE_INVALID_PARAMETER;
 constexpr std::int32_t kRefusedCode = core::MsgInvalidParameter;
 
+// UpdateSign and UpdateVerify: the chunk (v[1], final v[2]) into the context
+// v[0] names, refused unless this broker gave that context out.
+template <typename Context>
+IpcStatus updateContext(core::IPdfCore& core, HandleTable& handles, std::vector<Value>& v, ipc::ByteChannel& channel,
+                        std::uint32_t requestId,
+                        std::uint32_t (core::IPdfCore::*update)(Context*, const std::uint8_t*, std::uint32_t,
+                                                                std::uint8_t, std::int32_t*)) {
+    std::int32_t messageCode = kRefusedCode;
+    std::uint32_t result = kRefused;
+    if (const auto context = handles.find<Context>(v[0].word)) {
+        messageCode = 0;
+        const Bytes data = bytesOf(v[1]);
+        result = (core.*update)(*context, data.data, data.size, flagOf(v[2]) ? 1 : 0, &messageCode);
+    }
+    return reply(channel, requestId, Argument::number(result), signedNumber(messageCode));
+}
+
 }  // namespace
 
 bool CoreDispatcher::hasHandler(std::uint32_t id) { return handlerFor(id) != nullptr; }
@@ -207,14 +224,7 @@ IpcStatus CoreDispatcher::getTimestampToken(Values& v, ipc::ByteChannel& channel
 }
 
 IpcStatus CoreDispatcher::updateVerify(Values& v, ipc::ByteChannel& channel) {
-    std::int32_t messageCode = kRefusedCode;
-    std::uint32_t result = kRefused;
-    if (const auto context = handles_.find<core::VerifyContext>(v[0].word)) {
-        messageCode = 0;
-        const Bytes data = bytesOf(v[1]);
-        result = core_.UpdateVerify(*context, data.data, data.size, flagOf(v[2]) ? 1 : 0, &messageCode);
-    }
-    return reply(channel, request::UpdateVerify, Argument::number(result), signedNumber(messageCode));
+    return updateContext(core_, handles_, v, channel, request::UpdateVerify, &core::IPdfCore::UpdateVerify);
 }
 
 IpcStatus CoreDispatcher::getVerifyResult(Values& v, ipc::ByteChannel& channel) {
@@ -386,14 +396,7 @@ IpcStatus CoreDispatcher::beginSign(Values& v, ipc::ByteChannel& channel) {
 }
 
 IpcStatus CoreDispatcher::updateSign(Values& v, ipc::ByteChannel& channel) {
-    std::int32_t messageCode = kRefusedCode;
-    std::uint32_t result = kRefused;
-    if (const auto context = handles_.find<core::SignContext>(v[0].word)) {
-        messageCode = 0;
-        const Bytes data = bytesOf(v[1]);
-        result = core_.UpdateSign(*context, data.data, data.size, flagOf(v[2]) ? 1 : 0, &messageCode);
-    }
-    return reply(channel, request::UpdateSign, Argument::number(result), signedNumber(messageCode));
+    return updateContext(core_, handles_, v, channel, request::UpdateSign, &core::IPdfCore::UpdateSign);
 }
 
 IpcStatus CoreDispatcher::finishSign(Values& v, ipc::ByteChannel& channel) {

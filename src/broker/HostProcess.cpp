@@ -9,7 +9,7 @@ namespace zv::broker {
 
 std::optional<HostProcess> HostProcess::open(pid_t processId) {
     if (processId <= 0) return std::nullopt;
-    ipc::UniqueFd fd(ipc::pidfdOpen(processId));
+    Zarvena::UniqueFd fd(ipc::pidfdOpen(processId));
     if (!fd) return std::nullopt;
     return HostProcess(processId, std::move(fd));
 }

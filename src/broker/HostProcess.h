@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ipc/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::broker {
 
@@ -22,10 +22,10 @@ public:
     bool waitForExit() const;
 
 private:
-    HostProcess(pid_t id, ipc::UniqueFd fd) : id_(id), fd_(std::move(fd)) {}
+    HostProcess(pid_t id, Zarvena::UniqueFd fd) : id_(id), fd_(std::move(fd)) {}
 
     pid_t id_;
-    ipc::UniqueFd fd_;
+    Zarvena::UniqueFd fd_;
 };
 
 }  // namespace zv::broker

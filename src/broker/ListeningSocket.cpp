@@ -8,10 +8,10 @@
 
 namespace zv::broker {
 
-ipc::UniqueFd listenAt(const std::filesystem::path& path, std::string* error) {
+Zarvena::UniqueFd listenAt(const std::filesystem::path& path, std::string* error) {
     auto fail = [&](const char* step) {
         if (error != nullptr) *error = std::string(step) + " " + path.native() + ": " + std::strerror(errno);
-        return ipc::UniqueFd();
+        return Zarvena::UniqueFd();
     };
     sockaddr_un address{};
     if (path.native().size() >= sizeof address.sun_path) {
@@ -21,7 +21,7 @@ ipc::UniqueFd listenAt(const std::filesystem::path& path, std::string* error) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.native().size());
 
-    ipc::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Zarvena::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return fail("socket");
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
     if (::listen(fd.get(), 4) != 0) {

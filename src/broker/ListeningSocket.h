@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ipc/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::broker {
 
@@ -11,6 +11,6 @@ namespace zv::broker {
 // listening. Binding fails when the path already exists, so a second broker
 // for the same channel cannot start. Invalid on failure, with the reason in
 // `error`.
-ipc::UniqueFd listenAt(const std::filesystem::path& path, std::string* error);
+Zarvena::UniqueFd listenAt(const std::filesystem::path& path, std::string* error);
 
 }  // namespace zv::broker

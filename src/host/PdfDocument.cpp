@@ -10,7 +10,7 @@
 #include <set>
 
 #include "host/HostError.h"
-#include "host/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {
@@ -76,7 +76,7 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const std::filesystem::path& path
 }
 
 void PdfDocument::readTail() {
-    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    Zarvena::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         const int err = errno;
         throw HostError(win::errnoToWin32(err), path_.string() + ": " + std::strerror(err));

@@ -10,7 +10,7 @@
 #include "host/OperationScope.h"
 #include "host/PdfDocument.h"
 #include "host/SignerCertificate.h"
-#include "host/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {
@@ -70,7 +70,7 @@ ValidationOutcome SignatureValidator::validate(PdfDocument& document, SignatureF
         QPDFObjectHandle contents = value.getKey("/Contents");
         if (!contents.isString()) throw HostError(Zarvena::win::ERROR_INVALID_DATA, "/Contents is not a string");
         const std::string bytes = contents.getStringValue();
-        UniqueFd fd(::open(document.path().c_str(), O_RDONLY | O_CLOEXEC));
+        Zarvena::UniqueFd fd(::open(document.path().c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd) throw HostError(Zarvena::win::ERROR_OPEN_FAILED, document.path().string() + ": cannot be read");
         range.checkGap(fd.get(), bytes);
         const std::string signature = bytes.substr(0, derLength(bytes));

@@ -11,7 +11,7 @@
 
 #include "host/HostError.h"
 #include "host/PdfDocument.h"
-#include "host/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    UniqueFd fd_;
+    Zarvena::UniqueFd fd_;
     std::string path_;
 };
 
@@ -108,8 +108,8 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
                              const ComputeValue& computeValue, Flush flush) {
     const std::filesystem::path& path = document.path();
     const std::uint64_t originalSize = document.fileSize();
-    UniqueFd original(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    UniqueFd copySource(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Zarvena::UniqueFd original(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Zarvena::UniqueFd copySource(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!original || !copySource) fail("opening " + path.string());
     struct stat info {};
     if (::fstat(original.get(), &info) != 0) fail("reading " + path.string());

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "ipc/ByteChannel.h"
-#include "ipc/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::ipc {
 
 // A connected stream socket as the channel.
 class SocketChannel final : public ByteChannel {
 public:
-    explicit SocketChannel(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit SocketChannel(Zarvena::UniqueFd fd) : fd_(std::move(fd)) {}
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
     bool write(std::span<const std::uint8_t> bytes) override;
@@ -16,7 +16,7 @@ public:
     int fd() const { return fd_.get(); }
 
 private:
-    UniqueFd fd_;
+    Zarvena::UniqueFd fd_;
 };
 
 }  // namespace zv::ipc

@@ -8,30 +8,13 @@
 #include <cstring>
 
 #include "pki/PkiError.h"
+#include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::fileio {
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the result (a failed close can lose written data).
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
+using Zarvena::UniqueFd;
 
 [[noreturn]] void fail(int err, const std::filesystem::path& path, const char* what) {
     throw PkiError(codeForErrno(err, path), std::string(what) + " " + path.string() + ": " + std::strerror(err));

@@ -3,50 +3,28 @@
 // Scratch folders, files and log reading for the batch tests.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/FileBytes.h"
+#include "support/ScratchDir.h"
 
 namespace batchtest {
 
 namespace fs = std::filesystem;
 
-class Scratch {
+// A scratch folder of the batch tests.
+class Scratch : public testsupport::ScratchDir {
 public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "zvbatch-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    Scratch() : ScratchDir("zvbatch") {}
 };
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) throw std::runtime_error("cannot write " + p.string());
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // The lines of a log file; every line must end in "\r\n".
 inline std::vector<std::string> logLines(const fs::path& file) {

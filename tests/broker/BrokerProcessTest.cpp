@@ -454,7 +454,7 @@ TEST_F(BrokerProcessTest, BrokerExitsWithZeroWhenTheHostEnds) {
         for (int i = 0; i < 1000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
         const int fd = connectTo(socket);
         if (fd < 0) return 10;
-        zv::ipc::IpcClient client(std::make_unique<zv::ipc::SocketChannel>(zv::ipc::UniqueFd(fd)));
+        zv::ipc::IpcClient client(std::make_unique<zv::ipc::SocketChannel>(Zarvena::UniqueFd(fd)));
         CoreProxy proxy(client);
         std::uint32_t size = 0;
         SignContext* sign = nullptr;

@@ -46,10 +46,10 @@ protected:
     void SetUp() override {
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        client_ = std::make_unique<IpcClient>(std::make_unique<SocketChannel>(UniqueFd(fds[0])));
+        client_ = std::make_unique<IpcClient>(std::make_unique<SocketChannel>(Zarvena::UniqueFd(fds[0])));
         proxy_ = std::make_unique<CoreProxy>(*client_);
         service_ = std::thread([this, fd = fds[1]] {
-            SocketChannel channel{UniqueFd(fd)};
+            SocketChannel channel{Zarvena::UniqueFd(fd)};
             BrokerService service(core_);
             status_ = service.serve(channel);
         });

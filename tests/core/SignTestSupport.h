@@ -9,12 +9,10 @@
 #include <openssl/cms.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +22,8 @@
 #include "pki/CertStore.h"
 #include "pki/GostEngine.h"
 #include "pki/PkiTestSupport.h"
+#include "support/CmsTestSupport.h"
+#include "support/CoreSandbox.h"
 #include "support/TestPki.h"
 #include "zvlib/TextCodec.h"
 
@@ -37,10 +37,10 @@ using zv::core::SignContext;
 using zv::core::SignOptions;
 using zv::core::StoreHandle;
 
-inline Bytes pkiBytes(const std::string& name) {
-    const std::string s = TestPki::read(name);
-    return Bytes(s.begin(), s.end());
-}
+using testsupport::CmsPtr;
+using testsupport::decodeCms;
+using testsupport::pkiBytes;
+using testsupport::signer0;
 
 inline std::string pkiText(const std::string& name) {
     std::string s = TestPki::read(name);
@@ -106,18 +106,6 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-struct CmsFree {
-    void operator()(CMS_ContentInfo* c) const { CMS_ContentInfo_free(c); }
-};
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
-
-inline CmsPtr decodeCms(const Bytes& der) {
-    const unsigned char* p = der.data();
-    return CmsPtr(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())));
-}
-
-inline CMS_SignerInfo* signer0(CMS_ContentInfo* cms) { return sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0); }
-
 inline std::string oidOf(const ASN1_OBJECT* obj) {
     char text[128] = {};
     OBJ_obj2txt(text, sizeof text, obj, 1);
@@ -168,29 +156,17 @@ struct Signed {
     Zarvena::CBlob signature;
 };
 
-// A fresh store root, machine store and hives per test (CTest may run the
-// tests of one binary in parallel, and every test changes them).
-class SignSandbox : public ::testing::Test {
+// The sandbox of the signing tests; the handles it hands out are freed at
+// the end of the test.
+class SignSandbox : public testsupport::CoreSandbox {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zv-sign-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::setenv("ZVPDF_STORE", (dir_ / "store").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_STORE", (dir_ / "machine").c_str(), 1);
-        ::setenv("ZVPDF_USER_HIVE", (dir_ / "user.db").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_HIVE", (dir_ / "machine.db").c_str(), 1);
-        zv::pki::gostEngine();
-    }
+    SignSandbox() : CoreSandbox("zv-sign") {}
 
     void TearDown() override {
         for (CertificateHandle h : handles_) core().FreeCertificate(h);
         for (StoreHandle s : stores_) core().CloseCertificateStore(s, 0);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        CoreSandbox::TearDown();
     }
-
-    static IPdfCore& core() { return *GetPdfCoreInterface(); }
 
     // Puts a test PKI certificate into the user's "My" store, linked to its
     // key file unless withKey is false.
@@ -199,12 +175,6 @@ protected:
         std::optional<std::string> link;
         if (withKey) link = "file:" + fs::absolute(TestPki::path(name + ".key.pem")).string();
         my.add(pkiBytes(name + ".cer"), link);
-    }
-
-    // Root trusted, CA as intermediate.
-    void installTrust() {
-        zv::pki::CertStore::openSystem("Root", zv::pki::StoreAccess::ReadWrite).add(pkiBytes("root.cer"), std::nullopt);
-        zv::pki::CertStore::openSystem("CA", zv::pki::StoreAccess::ReadWrite).add(pkiBytes("ca.cer"), std::nullopt);
     }
 
     // The certificate's handle through FindCertificate (the store's own, with
@@ -244,13 +214,6 @@ protected:
         return out;
     }
 
-    fs::path write(const std::string& name, const Bytes& bytes) const {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }
-
     pkitest::RunResult openssl(const std::vector<std::string>& args) const { return pkitest::openssl(args, dir_); }
 
     // `openssl cms -verify` of a detached signature against the test root.
@@ -271,7 +234,6 @@ protected:
         return r.status == 0;
     }
 
-    fs::path dir_;
     std::vector<CertificateHandle> handles_;
     std::vector<StoreHandle> stores_;
 };

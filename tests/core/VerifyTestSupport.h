@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 #include <openssl/cms.h>
 #include <openssl/x509.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,6 +27,8 @@
 #include "pki/cades/CadesEnhancer.h"
 #include "pki/cades/CadesXLongEncoder.h"
 #include "pki/chain/ChainEngine.h"
+#include "support/CmsTestSupport.h"
+#include "support/CoreSandbox.h"
 #include "support/TestPki.h"
 
 namespace verifytest {
@@ -39,10 +39,10 @@ using zv::core::IPdfCore;
 using zv::core::VerifyContext;
 using zv::core::VerifyResult;
 
-inline Bytes pkiBytes(const std::string& name) {
-    const std::string s = TestPki::read(name);
-    return Bytes(s.begin(), s.end());
-}
+using testsupport::CmsPtr;
+using testsupport::decodeCms;
+using testsupport::pkiBytes;
+using testsupport::signer0;
 
 inline Bytes randomBytes(std::size_t n, unsigned seed = 11) {
     std::mt19937 gen(seed);
@@ -56,16 +56,6 @@ inline Bytes padded(Bytes signature, std::size_t zeros = 4096) {
     return signature;
 }
 
-struct CmsFree {
-    void operator()(CMS_ContentInfo* c) const { CMS_ContentInfo_free(c); }
-};
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
-
-inline CmsPtr decodeCms(const Bytes& der) {
-    const unsigned char* p = der.data();
-    return CmsPtr(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())));
-}
-
 inline Bytes encodeCms(CMS_ContentInfo* cms) {
     unsigned char* der = nullptr;
     const int len = i2d_CMS_ContentInfo(cms, &der);
@@ -73,8 +63,6 @@ inline Bytes encodeCms(CMS_ContentInfo* cms) {
     OPENSSL_free(der);
     return out;
 }
-
-inline CMS_SignerInfo* signer0(CMS_ContentInfo* cms) { return sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0); }
 
 // The one value (DER) of signer 0's unsigned attribute nid.
 inline Bytes unsignedValue(const Bytes& message, int nid) {
@@ -106,36 +94,10 @@ struct Verified {
     VerifyResult result;
 };
 
-// A fresh store root, machine store and hives per test (CTest may run the
-// tests of one binary in parallel, and they change all of them).
-class VerifySandbox : public ::testing::Test {
+// The sandbox of the verification tests.
+class VerifySandbox : public testsupport::CoreSandbox {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zv-verify-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::setenv("ZVPDF_STORE", (dir_ / "store").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_STORE", (dir_ / "machine").c_str(), 1);
-        ::setenv("ZVPDF_USER_HIVE", (dir_ / "user.db").c_str(), 1);
-        ::setenv("ZVPDF_MACHINE_HIVE", (dir_ / "machine.db").c_str(), 1);
-        zv::pki::gostEngine();
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    static IPdfCore& core() { return *GetPdfCoreInterface(); }
-
-    // The test root into Root (trusted) or, untrusted, into CA; the
-    // intermediate into CA.
-    static void installTrust(bool trustRoot = true) {
-        using zv::pki::CertStore;
-        using zv::pki::StoreAccess;
-        CertStore::openSystem(trustRoot ? "Root" : "CA", StoreAccess::ReadWrite).add(pkiBytes("root.cer"), std::nullopt);
-        CertStore::openSystem("CA", StoreAccess::ReadWrite).add(pkiBytes("ca.cer"), std::nullopt);
-    }
+    VerifySandbox() : CoreSandbox("zv-verify") {}
 
     static zv::pki::tsp::TspService service(const std::string& key = "ZV_TSA_URL") {
         zv::pki::tsp::TspService s;
@@ -205,14 +167,6 @@ protected:
         return out;
     }
 
-    fs::path write(const std::string& name, const Bytes& bytes) const {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }
-
-    fs::path dir_;
 };
 
 // The four numbers, for readable comparisons.

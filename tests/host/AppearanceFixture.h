@@ -21,6 +21,7 @@
 #include "host/Host.h"
 #include "host/PdfDocument.h"
 #include "host/TableSet.h"
+#include "support/PdfBuilder.h"
 #include "zvlib/TextCodec.h"
 
 namespace hosttest {
@@ -30,30 +31,16 @@ constexpr int kDpi = 144;  // two pixels a point
 // A one-page PDF; with empty content every mark on the page comes from the
 // appearance.
 inline std::string pagePdf(double width, double height, int rotate, const std::string& content = "") {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    testsupport::PdfBuilder pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     char page[200];
     std::snprintf(page, sizeof page,
                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %g %g] /Rotate %d /Resources << >> /Contents 4 0 R >>",
                   width, height, rotate);
-    object(page);
-    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    pdf.add(page);
+    pdf.add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    return pdf.finish();
 }
 
 inline std::string cp1251(const std::string& utf8) {

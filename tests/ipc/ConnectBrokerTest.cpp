@@ -43,7 +43,7 @@ namespace {
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listening, 1) != 0)
         ::_exit(11);
-    SocketChannel channel{UniqueFd(::accept(listening, nullptr, nullptr))};
+    SocketChannel channel{Zarvena::UniqueFd(::accept(listening, nullptr, nullptr))};
     MessageReceiver receiver(channel);
     receiver.receive([&](Message& request) {
         const Argument size = Argument::number(51200);

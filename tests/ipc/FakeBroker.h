@@ -29,7 +29,7 @@ public:
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
         brokerFd_.reset(fds[1]);
         client_ = std::make_unique<zv::ipc::IpcClient>(
-            std::make_unique<zv::ipc::SocketChannel>(zv::ipc::UniqueFd(fds[0])));
+            std::make_unique<zv::ipc::SocketChannel>(Zarvena::UniqueFd(fds[0])));
         // The thread owns a duplicate, so shutting this end down is safe at
         // any time.
         thread_ = std::thread([this, fd = ::dup(fds[1])] { serve(fd); });
@@ -51,7 +51,7 @@ public:
 
 private:
     void serve(int fd) {
-        zv::ipc::SocketChannel channel{zv::ipc::UniqueFd(fd)};
+        zv::ipc::SocketChannel channel{Zarvena::UniqueFd(fd)};
         zv::ipc::MessageReceiver receiver(channel);
         receiver.receive([&](zv::ipc::Message& request) {
             {
@@ -64,7 +64,7 @@ private:
     }
 
     Script script_;
-    zv::ipc::UniqueFd brokerFd_;
+    Zarvena::UniqueFd brokerFd_;
     std::unique_ptr<zv::ipc::IpcClient> client_;
     std::mutex mutex_;
     std::vector<zv::ipc::Message> requests_;

@@ -24,6 +24,7 @@
 #include "host/SignatureValidator.h"
 #include "pki/CertStore.h"
 #include "pki/GostEngine.h"
+#include "support/PdfBuilder.h"
 #include "support/TestPki.h"
 #include "zvlib/TextCodec.h"
 
@@ -45,26 +46,13 @@ inline std::optional<std::u16string> wide(const std::string& s) { return Zarvena
 
 // A one-page PDF of the given size with the given page content.
 inline std::string simplePdf(int width, int height, const std::string& content) {
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
-           "] /Resources << >> /Contents 4 0 R >>");
-    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    const std::size_t xref = out.size();
-    out += "xref\n0 5\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    testsupport::PdfBuilder pdf("%PDF-1.4\n");
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+            "] /Resources << >> /Contents 4 0 R >>");
+    pdf.add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    return pdf.finish();
 }
 
 // One blank A4 page: nothing on it but what a signature draws.

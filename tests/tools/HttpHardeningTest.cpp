@@ -14,12 +14,12 @@
 
 #include "HttpFetch.h"
 #include "services/OpenSslPtr.h"
-#include "services/UniqueFd.h"
 #include "support/TestPki.h"
+#include "zvlib/UniqueFd.h"
 
 namespace {
 
-using zv::testsvc::UniqueFd;
+using Zarvena::UniqueFd;
 
 UniqueFd connectToServices() {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -6,7 +6,7 @@
 #include "services/HttpLimits.h"
 #include "services/HttpRequest.h"
 #include "services/HttpResponse.h"
-#include "services/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::testsvc {
 
@@ -17,7 +17,7 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 // closes. Returns early once cancelFd becomes readable.
 class HttpConnection {
 public:
-    HttpConnection(UniqueFd socket, int cancelFd, HttpLimits limits, std::chrono::milliseconds timeout);
+    HttpConnection(Zarvena::UniqueFd socket, int cancelFd, HttpLimits limits, std::chrono::milliseconds timeout);
 
     void serve(const HttpHandler& handler);
 
@@ -27,7 +27,7 @@ private:
     bool sendAll(const std::string& bytes);
     void lingerClose();
 
-    UniqueFd socket_;
+    Zarvena::UniqueFd socket_;
     int cancelFd_;
     HttpLimits limits_;
     std::chrono::milliseconds timeout_;

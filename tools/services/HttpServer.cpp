@@ -85,7 +85,7 @@ void HttpServer::run(const std::vector<int>& stopFds) {
         if (stop) break;
         if (!accepting || (fds.back().revents & POLLIN) == 0) continue;
 
-        UniqueFd client(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        Zarvena::UniqueFd client(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!client.valid()) {
             // Out of descriptors: back off instead of spinning on a listen
             // socket that stays readable. Otherwise the peer merely gave up.

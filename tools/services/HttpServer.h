@@ -7,7 +7,7 @@
 
 #include "services/HttpConnection.h"
 #include "services/HttpLimits.h"
-#include "services/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::testsvc {
 
@@ -39,8 +39,8 @@ public:
 private:
     Options options_;
     HttpHandler handler_;
-    UniqueFd listen_;
-    UniqueFd cancel_;
+    Zarvena::UniqueFd listen_;
+    Zarvena::UniqueFd cancel_;
     std::uint16_t port_ = 0;
 };
 

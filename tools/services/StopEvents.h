@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "services/UniqueFd.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::testsvc {
 
@@ -21,8 +21,8 @@ public:
     std::vector<int> fds() const;
 
 private:
-    UniqueFd signals_;
-    UniqueFd process_;
+    Zarvena::UniqueFd signals_;
+    Zarvena::UniqueFd process_;
 };
 
 }  // namespace zv::testsvc

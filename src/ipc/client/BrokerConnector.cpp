@@ -32,7 +32,7 @@ bool hasExited(int process) {
 
 }  // namespace
 
-UniqueFd BrokerConnector::waitForSocket(std::u16string_view channel, int brokerProcess) {
+Zarvena::UniqueFd BrokerConnector::waitForSocket(std::u16string_view channel, int brokerProcess) {
     std::string reason;
     const auto path = ChannelPath::socketPath(channel, &reason);
     if (!path) {
@@ -57,7 +57,7 @@ UniqueFd BrokerConnector::waitForSocket(std::u16string_view channel, int brokerP
             case ChannelPath::FolderState::Missing:
                 break;
             case ChannelPath::FolderState::Private: {
-                UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                Zarvena::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
                 if (!fd) return {};
                 if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
                 if (errno == EAGAIN) {
@@ -89,8 +89,8 @@ bool BrokerConnector::connect(SandboxTable& table, std::u16string_view brokerFil
 
     // Watch the broker through a pidfd: it cannot be confused with another
     // process that reuses the id.
-    UniqueFd process(pidfdOpen(broker));
-    UniqueFd socket = waitForSocket(std::u16string_view(channel.data()), process.get());
+    Zarvena::UniqueFd process(pidfdOpen(broker));
+    Zarvena::UniqueFd socket = waitForSocket(std::u16string_view(channel.data()), process.get());
     if (!socket) {
         debugText("!! SandboxPI IPC Client connection Failed");
         if (process && !hasExited(process.get())) pidfdSendSignal(process.get(), SIGTERM);

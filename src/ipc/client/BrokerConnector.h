@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "ipc/UniqueFd.h"
 #include "ipc/client/IpcClient.h"
 #include "ipc/client/SandboxTable.h"
+#include "zvlib/UniqueFd.h"
 
 namespace zv::ipc {
 
@@ -26,7 +26,7 @@ public:
     IpcClient* client() { return client_.get(); }
 
 private:
-    UniqueFd waitForSocket(std::u16string_view channel, int brokerProcess);
+    Zarvena::UniqueFd waitForSocket(std::u16string_view channel, int brokerProcess);
 
     std::chrono::milliseconds totalWait_;
     bool attempted_ = false;

@@ -43,6 +43,26 @@ void setCode(std::int32_t* messageCode, std::int32_t value) {
 
 std::int32_t signedWord(const Value& value) { return static_cast<std::int32_t>(value.word); }
 
+// A call that got no reply: the message code says so and the status is the
+// result.
+std::uint32_t ipcFailure(IpcStatus status, std::int32_t* messageCode) {
+    setCode(messageCode, core::MsgIpc);
+    return statusResult(status);
+}
+
+// UpdateSign and UpdateVerify: one chunk for the context; the core's result
+// and message code.
+std::uint32_t sendChunk(IpcClient& client, std::uint32_t requestId, const void* context, const std::uint8_t* data,
+                        std::uint32_t length, std::uint8_t final, std::int32_t* messageCode) {
+    Reply reply;
+    const std::array args{Argument::handle(handleKey(context)), Argument::bytes(data, length),
+                          Argument::flag(final != 0)};
+    const IpcStatus status = client.call(requestId, args, reply);
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
+    setCode(messageCode, signedWord(reply[1]));
+    return reply[0].word;
+}
+
 // Little-endian 32-bit array as wire bytes.
 std::vector<std::uint8_t> wordBytes(const std::uint32_t* words, std::size_t count) {
     std::vector<std::uint8_t> bytes(count * 4);
@@ -104,10 +124,7 @@ std::uint32_t CoreProxy::SelectCertificate(core::WindowId parent, core::StoreHan
         setCode(messageCode, core::MsgThreading);
         return threadError;
     }
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     if (store != nullptr) *store = fromKey<ZvCertStore>(reply[0].word);
     if (certificate != nullptr) *certificate = fromKey<ZvCertificate>(reply[1].word);
     if (tspAddress != nullptr) *tspAddress = reply[2].text;
@@ -176,10 +193,7 @@ std::uint32_t CoreProxy::ShowSignatureProperties(core::WindowId parent, const st
         setCode(messageCode, core::MsgThreading);
         return threadError;
     }
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     if (userAction != nullptr) *userAction = signedWord(reply[0]);
     setCode(messageCode, signedWord(reply[2]));
     return reply[1].word;
@@ -218,26 +232,14 @@ std::uint32_t CoreProxy::BeginSign(core::CertificateHandle certificate, const ch
         Argument::handle(handleKey(context)),
     };
     const IpcStatus status = client_.call(request::BeginSign, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     setCode(messageCode, signedWord(reply[1]));
     return reply[0].word;
 }
 
 std::uint32_t CoreProxy::UpdateSign(core::SignContext* context, const std::uint8_t* data, std::uint32_t length,
                                     std::uint8_t final, std::int32_t* messageCode) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context)), Argument::bytes(data, length),
-                          Argument::flag(final != 0)};
-    const IpcStatus status = client_.call(request::UpdateSign, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
-    setCode(messageCode, signedWord(reply[1]));
-    return reply[0].word;
+    return sendChunk(client_, request::UpdateSign, context, data, length, final, messageCode);
 }
 
 std::uint32_t CoreProxy::FinishSign(core::SignContext* context, std::int32_t cadesType, Zarvena::CBlob* signature,
@@ -246,10 +248,7 @@ std::uint32_t CoreProxy::FinishSign(core::SignContext* context, std::int32_t cad
     const std::array args{Argument::handle(handleKey(context)),
                           Argument::number(static_cast<std::uint32_t>(cadesType))};
     const IpcStatus status = client_.call(request::FinishSign, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     // No signature (a failure) leaves the caller's blob as the core leaves it.
     if (signature != nullptr && !reply[0].isNull()) signature->assign(reply[0].bytes.data(), reply[0].bytes.size());
     setCode(messageCode, signedWord(reply[2]));
@@ -278,10 +277,7 @@ std::uint32_t CoreProxy::BeginVerify(const std::uint8_t* certificate, std::uint3
     const std::array args{Argument::bytes(certificate, certificateLength),
                           Argument::bytes(signature, signatureLength), Argument::handle(handleKey(context))};
     const IpcStatus status = client_.call(request::BeginVerify, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     // A zero-terminated text; without a time stamp it is empty and the
     // caller's text stays as it was, as with the core itself.
     const std::string_view bytes = reply[0].narrow();
@@ -299,10 +295,7 @@ std::uint32_t CoreProxy::GetTimestampToken(core::VerifyContext* context, std::ui
     const std::array args{Argument::handle(handleKey(context)), Argument::flag(buffer != nullptr),
                           Argument::number(capacity)};
     const IpcStatus status = client_.call(request::GetTimestampToken, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     copyOut(reply[0], buffer, capacity);
     if (length != nullptr) *length = reply[1].word;
     setCode(messageCode, signedWord(reply[3]));
@@ -311,16 +304,7 @@ std::uint32_t CoreProxy::GetTimestampToken(core::VerifyContext* context, std::ui
 
 std::uint32_t CoreProxy::UpdateVerify(core::VerifyContext* context, const std::uint8_t* data, std::uint32_t length,
                                       std::uint8_t final, std::int32_t* messageCode) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context)), Argument::bytes(data, length),
-                          Argument::flag(final != 0)};
-    const IpcStatus status = client_.call(request::UpdateVerify, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
-    setCode(messageCode, signedWord(reply[1]));
-    return reply[0].word;
+    return sendChunk(client_, request::UpdateVerify, context, data, length, final, messageCode);
 }
 
 bool CoreProxy::GetVerifyResult(core::VerifyContext* context, core::VerifyResult* result) {
@@ -356,10 +340,7 @@ std::uint32_t CoreProxy::ExportCertificates(Zarvena::CBlob* certificates, Zarven
     Reply reply;
     const std::array args{Argument::placeholder()};
     const IpcStatus status = client_.call(request::ExportCertificates, args, reply);
-    if (status != IpcReplied) {
-        setCode(messageCode, core::MsgIpc);
-        return statusResult(status);
-    }
+    if (status != IpcReplied) return ipcFailure(status, messageCode);
     // The core appends to the caller's blobs; so does the proxy.
     if (certificates != nullptr && !reply[0].isNull()) certificates->append(reply[0].bytes.data(), reply[0].bytes.size());
     if (lengths != nullptr && !reply[1].isNull()) lengths->append(reply[1].bytes.data(), reply[1].bytes.size());

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace zv::testsvc {
+namespace Zarvena {
 
 // Owns one file descriptor and closes it once.
 class UniqueFd {
@@ -22,13 +22,18 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // Closes now and returns close()'s result: a failed close can lose
+    // written data, which the destructor could not report.
+    int close() { return ::close(std::exchange(fd_, -1)); }
 
 private:
     int fd_ = -1;
 };
 
-}  // namespace zv::testsvc
+}  // namespace Zarvena

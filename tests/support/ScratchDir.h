@@ -3,16 +3,19 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "support/FileBytes.h"
+
+namespace testsupport {
 
 // A fresh directory, removed with everything in it at the end of the scope.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
+    // `prefix` starts the directory's name, to tell whose a leftover is.
+    explicit ScratchDir(const std::string& prefix = "zvtest") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -26,17 +29,11 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     const std::filesystem::path& path() const { return path_; }
 
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out << bytes;
-        if (!out.flush()) throw std::runtime_error("cannot write " + (path_ / name).string());
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + (path_ / name).string());
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    void write(const std::string& name, const std::string& bytes) const { writeFile(path_ / name, bytes); }
+    std::string read(const std::string& name) const { return readFile(path_ / name); }
 
 private:
     std::filesystem::path path_;
 };
+
+}  // namespace testsupport
