@@ -18,7 +18,9 @@ std::unique_ptr<HostDocument> AutomationHost::createDocument() {
     if (!host_) {
         try {
             host::HostOptions options;
+            // The batch signs its own fresh copies of the documents.
             options.flushEachSave = false;
+            options.signInPlace = true;
             auto host = std::make_unique<host::Host>(std::move(options));
             host->loadPlugins();
             host_ = std::move(host);

@@ -264,7 +264,9 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                 throw HostError(win::ERROR_INVALID_DATA, "the handler did not read every signed byte");
             const auto* p = static_cast<const std::uint8_t*>(value.get());
             return std::vector<std::uint8_t>(p, p + valueRequest.length);
-        }, flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later);
+        }, flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later,
+           host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
+                                       : SignedFileWriter::Placement::TemporaryCopy);
     } catch (const Refusal& refusal) {
         return {false, refusal.message};
     }

@@ -44,6 +44,10 @@ struct ZV_EXPORT HostOptions {
     // A batch saving thousands of files turns this off and has them all
     // flushed at once by Host::flushSaves().
     bool flushEachSave = true;
+    // Signatures are appended to the documents in place (cut off again on
+    // failure) instead of a signed copy replacing each: for callers that
+    // sign copies of their own, like the batch tools.
+    bool signInPlace = false;
 
     static std::vector<TableOffer> defaultTables();
 };

@@ -19,6 +19,8 @@ namespace win = Zarvena::win;
 namespace {
 
 constexpr std::size_t kTailBytes = 2048;
+// Documents up to this size are read whole and parsed from memory.
+constexpr std::uint64_t kMemoryParseLimit = 4u << 20;
 // More reserved numbers than this between the objects and /Size means a
 // hostile /Size, not free entries.
 constexpr int kMaxNumberGap = 1000000;
@@ -51,7 +53,10 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const std::filesystem::path& path
     q.setSuppressWarnings(true);
     q.setAttemptRecovery(false);
     try {
-        q.processFile(path.c_str());
+        if (!doc->content_.empty())
+            q.processMemoryFile(path.c_str(), doc->content_.data(), doc->content_.size());
+        else
+            q.processFile(path.c_str());
     } catch (const QPDFExc& e) {
         throw HostError(win::ERROR_INVALID_DATA, path.string() + ": not a readable PDF document: " + e.getMessageDetail());
     } catch (const std::exception& e) {
@@ -86,7 +91,15 @@ void PdfDocument::readTail() {
         throw HostError(win::ERROR_OPEN_FAILED, path_.string() + ": not a regular file");
     fileSize_ = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t tailStart = fileSize_ > kTailBytes ? fileSize_ - kTailBytes : 0;
-    const std::string tail = readAt(fd.get(), tailStart, static_cast<std::size_t>(fileSize_ - tailStart));
+    if (fileSize_ <= kMemoryParseLimit) {
+        content_ = readAt(fd.get(), 0, static_cast<std::size_t>(fileSize_));
+        // Shorter than it was a moment ago: parsed from the file, which
+        // reports what is wrong with it.
+        if (content_.size() != fileSize_) content_.clear();
+    }
+    const std::string tail = content_.empty()
+                                 ? readAt(fd.get(), tailStart, static_cast<std::size_t>(fileSize_ - tailStart))
+                                 : content_.substr(static_cast<std::size_t>(tailStart));
     const std::size_t at = tail.rfind("startxref");
     if (at == std::string::npos)
         throw HostError(win::ERROR_INVALID_DATA, path_.string() + ": truncated or not a PDF document (no startxref)");

@@ -73,6 +73,10 @@ private:
     void readTail();
 
     std::filesystem::path path_;
+    // The whole file when it is small: qpdf then parses it from memory
+    // instead of seeking through the file for every object. Declared before
+    // qpdf_, which reads it until it goes.
+    std::string content_;
     std::unique_ptr<QPDF> qpdf_;
     std::uint64_t fileSize_ = 0;
     std::uint64_t lastXref_ = 0;

@@ -100,58 +100,32 @@ private:
     std::string path_;
 };
 
+// Documents above this size are copied on a second thread.
+constexpr std::uint64_t kCopyAsideFrom = 1u << 20;
+
 char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
 
 }  // namespace
 
-void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Bytes& update,
-                             const ComputeValue& computeValue, Flush flush) {
-    const std::filesystem::path& path = document.path();
-    const std::uint64_t originalSize = document.fileSize();
-    Zarvena::UniqueFd original(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    Zarvena::UniqueFd copySource(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!original || !copySource) fail("opening " + path.string());
-    struct stat info {};
-    if (::fstat(original.get(), &info) != 0) fail("reading " + path.string());
-    if (static_cast<std::uint64_t>(info.st_size) != originalSize)
-        throw HostError(win::ERROR_SHARING_VIOLATION, path.string() + ": the document changed since it was opened");
-    const auto& r = update.byteRange;
-    if (r[1] < originalSize || update.before.empty() || update.after.empty() ||
-        r[1] - originalSize != update.before.size() - 1 || r[3] != update.after.size() - 1)
-        throw std::logic_error("the byte range does not match the update");
+namespace {
 
-    TemporaryFile temp(path);
-    if (::fchmod(temp.fd(), info.st_mode & 07777) != 0) fail("setting the mode of " + temp.path());
+// Writes the update after the original bytes at `at`: the part before the
+// value, the value's zeros, the part after it.
+void writeUpdate(int fd, std::uint64_t at, const IncrementalUpdate::Bytes& update, const std::string& path) {
+    pwriteAll(fd, update.before.data(), update.before.size(), at, path);
+    at += update.before.size();
+    const std::string zeros(64 * 1024, '0');
+    for (std::uint64_t left = update.hexZeros; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        pwriteAll(fd, zeros.data(), n, at, path);
+        at += n;
+        left -= n;
+    }
+    pwriteAll(fd, update.after.data(), update.after.size(), at, path);
+}
 
-    // The temporary file is written on a second thread while the handler
-    // reads the same bytes: the original's from the document, the update's
-    // from memory. Copying and flushing then cost no time of their own.
-    std::exception_ptr copyError;
-    std::jthread copier([&] {
-        try {
-            copyFile(copySource.get(), temp.fd(), originalSize, path.string());
-            writeAll(temp.fd(), update.before.data(), update.before.size(), temp.path());
-            const std::string zeros(64 * 1024, '0');
-            for (std::uint64_t left = update.hexZeros; left > 0;) {
-                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-                writeAll(temp.fd(), zeros.data(), n, temp.path());
-                left -= n;
-            }
-            writeAll(temp.fd(), update.after.data(), update.after.size(), temp.path());
-            // Flushed here, while the handler still hashes, the file costs
-            // little more to flush again before the rename.
-            if (flush == Flush::Now && ::fdatasync(temp.fd()) != 0) fail("flushing " + temp.path());
-        } catch (...) {
-            copyError = std::current_exception();
-        }
-    });
-
-    ZvDataSource_ data({{original.get(), nullptr, 0, originalSize},
-                        {-1, update.before.data(), 0, update.before.size() - 1},  // without the '<'
-                        {-1, update.after.data() + 1, 0, update.after.size() - 1}});  // without the '>'
-    const std::vector<std::uint8_t> value = computeValue(data);
-    copier.join();
-    if (copyError) std::rethrow_exception(copyError);
+// The value as the placeholder takes it: upper-case hex, never cut.
+std::string valueHex(const std::vector<std::uint8_t>& value, const IncrementalUpdate::Bytes& update) {
     if (value.empty()) throw HostError(win::NTE_BAD_SIGNATURE, "the handler produced no signature value");
     if (value.size() * 2 > update.hexZeros)
         throw HostError(win::NTE_BAD_LEN, "the signature value (" + std::to_string(value.size()) +
@@ -163,6 +137,97 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
         hex += hexDigit(b >> 4);
         hex += hexDigit(b);
     }
+    return hex;
+}
+
+// What the handler reads: the original bytes from the document, the
+// update's from memory (the same bytes the file gets), without the value.
+ZvDataSource_ coveredBytes(int original, std::uint64_t originalSize, const IncrementalUpdate::Bytes& update) {
+    return ZvDataSource_({{original, nullptr, 0, originalSize},
+                          {-1, update.before.data(), 0, update.before.size() - 1},  // without the '<'
+                          {-1, update.after.data() + 1, 0, update.after.size() - 1}});  // without the '>'
+}
+
+// Cuts the document back to its original bytes unless the save completed.
+class AppendGuard {
+public:
+    AppendGuard(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ~AppendGuard() {
+        if (armed_) (void)::ftruncate(fd_, static_cast<off_t>(size_));
+    }
+    AppendGuard(const AppendGuard&) = delete;
+    AppendGuard& operator=(const AppendGuard&) = delete;
+    void complete() { armed_ = false; }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+    bool armed_ = true;
+};
+
+}  // namespace
+
+void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Bytes& update,
+                             const ComputeValue& computeValue, Flush flush, Placement placement) {
+    const std::filesystem::path& path = document.path();
+    const std::uint64_t originalSize = document.fileSize();
+    const int mode = placement == Placement::AppendInPlace ? O_RDWR : O_RDONLY;
+    Zarvena::UniqueFd original(::open(path.c_str(), mode | O_CLOEXEC));
+    if (!original) fail("opening " + path.string());
+    struct stat info {};
+    if (::fstat(original.get(), &info) != 0) fail("reading " + path.string());
+    if (static_cast<std::uint64_t>(info.st_size) != originalSize)
+        throw HostError(win::ERROR_SHARING_VIOLATION, path.string() + ": the document changed since it was opened");
+    const auto& r = update.byteRange;
+    if (r[1] < originalSize || update.before.empty() || update.after.empty() ||
+        r[1] - originalSize != update.before.size() - 1 || r[3] != update.after.size() - 1)
+        throw std::logic_error("the byte range does not match the update");
+
+    if (placement == Placement::AppendInPlace) {
+        // Only bytes after the original are ever written; any failure cuts
+        // them off again.
+        AppendGuard guard(original.get(), originalSize);
+        writeUpdate(original.get(), originalSize, update, path.string());
+        ZvDataSource_ data = coveredBytes(original.get(), originalSize, update);
+        const std::string hex = valueHex(computeValue(data), update);
+        pwriteAll(original.get(), hex.data(), hex.size(), update.contentsOffset, path.string());
+        if (flush == Flush::Now && ::fsync(original.get()) != 0) fail("flushing " + path.string());
+        guard.complete();
+        return;
+    }
+
+    Zarvena::UniqueFd copySource(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!copySource) fail("opening " + path.string());
+    TemporaryFile temp(path);
+    if (::fchmod(temp.fd(), info.st_mode & 07777) != 0) fail("setting the mode of " + temp.path());
+
+    // A large document's temporary file is written on a second thread while
+    // the handler reads the same bytes: the original's from the document,
+    // the update's from memory. Copying and flushing then cost no time of
+    // their own. A small one is written first: a thread costs more.
+    std::exception_ptr copyError;
+    const auto writeTemporary = [&] {
+        try {
+            copyFile(copySource.get(), temp.fd(), originalSize, path.string());
+            writeUpdate(temp.fd(), originalSize, update, temp.path());
+            // Flushed here, while the handler still hashes, the file costs
+            // little more to flush again before the rename.
+            if (flush == Flush::Now && ::fdatasync(temp.fd()) != 0) fail("flushing " + temp.path());
+        } catch (...) {
+            copyError = std::current_exception();
+        }
+    };
+    std::jthread copier;
+    if (originalSize > kCopyAsideFrom)
+        copier = std::jthread(writeTemporary);
+    else
+        writeTemporary();
+
+    ZvDataSource_ data = coveredBytes(original.get(), originalSize, update);
+    const std::vector<std::uint8_t> value = computeValue(data);
+    if (copier.joinable()) copier.join();
+    if (copyError) std::rethrow_exception(copyError);
+    const std::string hex = valueHex(value, update);
     pwriteAll(temp.fd(), hex.data(), hex.size(), update.contentsOffset, temp.path());
     temp.commit(path, flush == Flush::Now);
 }

@@ -42,21 +42,38 @@ enum class SchemaState { Empty, Ready, Foreign };
 
 std::string utf8(std::u16string_view text) { return Zarvena::text::utf16ToUtf8(std::u16string(text)); }
 
-SchemaState schemaState(const SqliteDatabase& db) {
-    // One statement: it runs at the start of every read.
-    SqliteStatement statement(db,
-                              "SELECT (SELECT application_id FROM pragma_application_id),"
-                              " (SELECT user_version FROM pragma_user_version),"
-                              " (SELECT count(*) FROM sqlite_schema),"
-                              " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))");
-    if (!statement.step()) return SchemaState::Foreign;
-    const std::int64_t applicationId = statement.integer(0);
-    const std::int64_t version = statement.integer(1);
-    const std::int64_t objects = statement.integer(2);
-    const std::int64_t tables = statement.integer(3);
-    if (applicationId == 0 && version == 0 && objects == 0) return SchemaState::Empty;
-    if (applicationId == kApplicationId && version == kSchemaVersion && tables == 2) return SchemaState::Ready;
+// The layout as the hive's header and schema give it. `readyAt` is the
+// schema version at which this connection last found the layout ready, or
+// -1: while the header says the same, the tables need not be counted again
+// (only a schema change adds or drops them).
+SchemaState schemaState(const SqliteDatabase& db, std::int64_t& readyAt) {
+    SqliteStatement header(db,
+                           "SELECT (SELECT schema_version FROM pragma_schema_version),"
+                           " (SELECT application_id FROM pragma_application_id),"
+                           " (SELECT user_version FROM pragma_user_version)");
+    if (!header.step()) return SchemaState::Foreign;
+    const std::int64_t schemaVersion = header.integer(0);
+    const std::int64_t applicationId = header.integer(1);
+    const std::int64_t version = header.integer(2);
+    const bool ours = applicationId == kApplicationId && version == kSchemaVersion;
+    if (ours && readyAt >= 0 && schemaVersion == readyAt) return SchemaState::Ready;
+    readyAt = -1;
+
+    SqliteStatement tables(db,
+                           "SELECT (SELECT count(*) FROM sqlite_schema),"
+                           " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'vals'))");
+    if (!tables.step()) return SchemaState::Foreign;
+    if (applicationId == 0 && version == 0 && tables.integer(0) == 0) return SchemaState::Empty;
+    if (ours && tables.integer(1) == 2) {
+        readyAt = schemaVersion;
+        return SchemaState::Ready;
+    }
     return SchemaState::Foreign;
+}
+
+SchemaState schemaState(const SqliteDatabase& db) {
+    std::int64_t unknown = -1;
+    return schemaState(db, unknown);
 }
 
 bool isCorruption(const SqliteFailure& failure) {
@@ -238,7 +255,7 @@ template <typename Fn>
 auto Hive::read(Fn&& fn) const -> decltype(fn(false)) {
     try {
         SqliteTransaction transaction(db_, SqliteTransaction::Kind::Read);
-        const SchemaState state = schemaState(db_);
+        const SchemaState state = schemaState(db_, readyAt_);
         if (state == SchemaState::Foreign) reportCorruptHive(path_, "not a settings hive");
         auto result = fn(state == SchemaState::Ready);
         transaction.commit();

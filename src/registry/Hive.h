@@ -71,6 +71,7 @@ private:
     Access access_;
     std::filesystem::path path_;
     SqliteDatabase db_;
+    mutable std::int64_t readyAt_ = -1;  // see schemaState in Hive.cpp
 };
 
 }  // namespace zv::registry

@@ -74,20 +74,26 @@ TEST_F(SigningFixture, RefusedSignaturesLeaveTheFileAsItWas) {
         {"value longer than its placeholder", [](SignArgs&) {}, [this] { state_->oversize = true; }, "placeholder"},
         {"permission mode unset", [](SignArgs& a) { a.mode = std::monostate{}; }, [] {}, "permission mode"},
     };
-    for (const Case& c : cases) {
-        writeFile(file, original);
-        SignArgs args;
-        c.change(args);
+    // Both ways of saving: a signed copy replacing the document, and the
+    // signature appended in place (the batch tools').
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "appended in place" : "signed copy");
+        restartHost([inPlace](zv::host::HostOptions& options) { options.signInPlace = inPlace; });
+        for (const Case& c : cases) {
+            writeFile(file, original);
+            SignArgs args;
+            c.change(args);
+            state_->failSigning = state_->oversize = false;
+            c.knob();
+            const auto result = sign(file, args);
+            ASSERT_EQ(result.kind, zv::host::ScriptValue::Kind::Text) << c.name;
+            EXPECT_NE(Zarvena::text::utf16ToUtf8(result.text).find(c.says), std::string::npos)
+                << c.name << ": " << Zarvena::text::utf16ToUtf8(result.text);
+            EXPECT_EQ(readFile(file), original) << c.name;
+            EXPECT_EQ(filesIn(scratch_.path()), std::vector<fs::path>{"doc.pdf"}) << c.name << ": a temporary file was left";
+        }
         state_->failSigning = state_->oversize = false;
-        c.knob();
-        const auto result = sign(file, args);
-        ASSERT_EQ(result.kind, zv::host::ScriptValue::Kind::Text) << c.name;
-        EXPECT_NE(Zarvena::text::utf16ToUtf8(result.text).find(c.says), std::string::npos)
-            << c.name << ": " << Zarvena::text::utf16ToUtf8(result.text);
-        EXPECT_EQ(readFile(file), original) << c.name;
-        EXPECT_EQ(filesIn(scratch_.path()), std::vector<fs::path>{"doc.pdf"}) << c.name << ": a temporary file was left";
     }
-    state_->failSigning = state_->oversize = false;
 }
 
 TEST_F(SigningFixture, AFieldNameInUseIsRefused) {

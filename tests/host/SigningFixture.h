@@ -7,6 +7,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -62,8 +63,14 @@ protected:
     void SetUp() override {
         ::setenv("OPENSSL_CONF", TestPki::opensslConf().c_str(), 1);
         ::setenv("ZVPDF_USER_HIVE", (scratch_ / "user.db").c_str(), 1);
+        restartHost();
+    }
+    // A new host with the test plug-in, its options changed by `adjust`.
+    void restartHost(const std::function<void(zv::host::HostOptions&)>& adjust = {}) {
+        host_.reset();
         zv::host::HostOptions options;
         options.pluginFolder = pluginFolder();
+        if (adjust) adjust(options);
         host_ = std::make_unique<zv::host::Host>(options);
         host_->loadPlugins();
         ASSERT_NE(host_->handler(), nullptr) << "the test plug-in registered no handler";

@@ -70,16 +70,14 @@ TEST_P(SigningPerProducer, SignsIncrementallyAndASecondSignatureKeepsTheFirst) {
     EXPECT_EQ(host_->scripts().value("VerifiedCadesType"), u"1");
 }
 
-// The batch's host: signed files are not flushed one by one but together,
-// and one document object signs, signs again and verifies, each call
-// seeing the file as the previous one saved it.
+// The batch's host: signatures appended in place and flushed together, not
+// one by one; one document object signs, signs again and verifies, each
+// call seeing the file as the previous one saved it.
 TEST_F(SigningFixture, OneDocumentObjectAcrossSavesWithOneFlushAtTheEnd) {
-    host_.reset();
-    zv::host::HostOptions options;
-    options.pluginFolder = pluginFolder();
-    options.flushEachSave = false;
-    host_ = std::make_unique<zv::host::Host>(options);
-    host_->loadPlugins();
+    restartHost([](zv::host::HostOptions& options) {
+        options.flushEachSave = false;
+        options.signInPlace = true;
+    });
 
     const fs::path folder = scratch_ / "out";
     fs::create_directories(folder);
