@@ -42,19 +42,22 @@ enum class SchemaState { Empty, Ready, Foreign };
 
 std::string utf8(std::u16string_view text) { return Zarvena::text::utf16ToUtf8(std::u16string(text)); }
 
+std::int64_t single(const SqliteDatabase& db, const char* sql) {
+    SqliteStatement statement(db, sql);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
 // The layout as the hive's header and schema give it. `readyAt` is the
 // schema version at which this connection last found the layout ready, or
 // -1: while the header says the same, the tables need not be counted again
 // (only a schema change adds or drops them).
 SchemaState schemaState(const SqliteDatabase& db, std::int64_t& readyAt) {
-    SqliteStatement header(db,
-                           "SELECT (SELECT schema_version FROM pragma_schema_version),"
-                           " (SELECT application_id FROM pragma_application_id),"
-                           " (SELECT user_version FROM pragma_user_version)");
-    if (!header.step()) return SchemaState::Foreign;
-    const std::int64_t schemaVersion = header.integer(0);
-    const std::int64_t applicationId = header.integer(1);
-    const std::int64_t version = header.integer(2);
+    // Plain pragmas, each a prepared statement of the connection: the
+    // pragma_* table functions would parse a statement of their own at
+    // every read.
+    const std::int64_t schemaVersion = single(db, "PRAGMA schema_version");
+    const std::int64_t applicationId = single(db, "PRAGMA application_id");
+    const std::int64_t version = single(db, "PRAGMA user_version");
     const bool ours = applicationId == kApplicationId && version == kSchemaVersion;
     if (ours && readyAt >= 0 && schemaVersion == readyAt) return SchemaState::Ready;
     readyAt = -1;
