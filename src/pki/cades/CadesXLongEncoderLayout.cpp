@@ -64,15 +64,8 @@ void orderUnsignedAttributes(std::vector<std::uint8_t>& message, const std::vect
         present.emplace_back(attribute.whole.begin(), attribute.whole.end());
     }
     std::vector<der::Bytes> wanted = order;
-    // Any strict order will do; memcmp with explicit lengths (GCC 12 at -O3
-    // misreads the bounds of the standard vector comparison).
-    const auto before = [](const der::Bytes& a, const der::Bytes& b) {
-        const std::size_t common = std::min(a.size(), b.size());
-        const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-        return c != 0 ? c < 0 : a.size() < b.size();
-    };
-    std::sort(present.begin(), present.end(), before);
-    std::sort(wanted.begin(), wanted.end(), before);
+    std::sort(present.begin(), present.end(), der::encodingBefore);
+    std::sort(wanted.begin(), wanted.end(), der::encodingBefore);
     if (present != wanted) fail("the message's unsigned attributes are not the expected ones");
 
     auto at = static_cast<std::size_t>(attributes.data() - message.data());

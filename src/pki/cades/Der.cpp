@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -56,10 +57,18 @@ Bytes sequenceOf(const std::vector<Bytes>& items) {
     return tlv(kSequence, content);
 }
 
+bool encodingBefore(const Bytes& a, const Bytes& b) {
+    // memcmp with explicit lengths: GCC 12 at -O3 misreads the bounds of the
+    // standard vector comparison.
+    const std::size_t common = std::min(a.size(), b.size());
+    const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    return c != 0 ? c < 0 : a.size() < b.size();
+}
+
 Bytes setOf(const std::vector<Bytes>& items) {
     // DER orders SET OF elements by their encodings.
     std::vector<Bytes> sorted = items;
-    std::sort(sorted.begin(), sorted.end());
+    std::sort(sorted.begin(), sorted.end(), encodingBefore);
     Bytes content;
     for (const auto& i : sorted) content.insert(content.end(), i.begin(), i.end());
     return tlv(kSet, content);

@@ -24,6 +24,8 @@ Bytes tlv(std::uint8_t tag, std::span<const std::uint8_t> content);
 Bytes sequence(std::initializer_list<std::span<const std::uint8_t>> parts);
 Bytes sequenceOf(const std::vector<Bytes>& items);
 Bytes setOf(const std::vector<Bytes>& items);
+// The order of encodings in a DER SET OF: byte by byte, a prefix first.
+bool encodingBefore(const Bytes& a, const Bytes& b);
 Bytes octetString(std::span<const std::uint8_t> bytes);
 // Dotted text form, e.g. "1.2.643.7.1.1.2.2". Throws std::invalid_argument.
 Bytes oid(std::string_view dotted);
