@@ -2,6 +2,13 @@
 function(zv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
                                            -Wno-error=deprecated-declarations)
+  # GCC 12 at -O3 reports overreads and overlapping copies inside the
+  # standard library's string and vector code that cannot happen (GCC bugs
+  # 105329, 105651): shown in Release builds, not fatal there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE
+      "$<$<CONFIG:Release,MinSizeRel>:-Wno-error=restrict;-Wno-error=stringop-overread;-Wno-error=stringop-overflow>")
+  endif()
 endfunction()
 
 # zv_library(NAME <name> [SHARED|STATIC] SOURCES ... LIBS ...)
