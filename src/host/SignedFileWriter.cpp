@@ -105,10 +105,6 @@ constexpr std::uint64_t kCopyAsideFrom = 1u << 20;
 
 char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
 
-}  // namespace
-
-namespace {
-
 // Writes the update after the original bytes at `at`: the part before the
 // value, the value's zeros, the part after it.
 void writeUpdate(int fd, std::uint64_t at, const IncrementalUpdate::Bytes& update, const std::string& path) {
