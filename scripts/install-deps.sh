@@ -13,7 +13,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   ca-certificates build-essential g++ cmake make pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libsqlite3-dev \
+  libsqlite3-dev nlohmann-json3-dev \
   libssl-dev openssl libengine-gost-openssl \
   libcurl4-openssl-dev \
   libqpdf-dev qpdf poppler-utils \

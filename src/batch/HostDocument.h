@@ -41,6 +41,9 @@ public:
     virtual void ReleaseScript() = 0;
     // Closes the document in the host without saving it.
     virtual void Close() = 0;
+    // The host's per-signature findings of the last verification call, a
+    // JSON array as text; empty when the host gives none.
+    virtual std::string VerificationReport() const { return {}; }
 };
 
 // Creates the document object for the next document; raises BatchError with

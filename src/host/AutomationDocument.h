@@ -53,6 +53,16 @@ public:
     // Drops the parsed document after a script saved its file.
     void reload();
 
+    // What the last ZVVerify call found, signature by signature: a JSON array
+    // with one object per signature field (empty before any call). Each
+    // object has "field", "signer", "signingTime", "timeStampTime",
+    // "cadesForm", "ranges" ([[offset, length], ...]), "coversWholeFile",
+    // "modification" (see modificationClassName), "modificationAllowed",
+    // "chainStatus", "revocationStatus", "verdict" ("valid", "invalid" or
+    // "unknown") and "reason".
+    const std::string& lastVerificationReport() const { return verificationReport_; }
+    void setVerificationReport(std::string report) { verificationReport_ = std::move(report); }
+
 private:
     Host& host_;
     std::filesystem::path path_;
@@ -60,6 +70,7 @@ private:
     bool reopen_ = false;
     std::unique_ptr<ScriptObject> script_;
     std::string lastError_;
+    std::string verificationReport_;
 };
 
 }  // namespace zv::host

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostLanguage.h"
 #include "zvlib/Export.h"
 
 namespace zv::host {
@@ -48,6 +49,8 @@ struct ZV_EXPORT HostOptions {
     // failure) instead of a signed copy replacing each: for callers that
     // sign copies of their own, like the batch tools.
     bool signInPlace = false;
+    // The language of the host's own messages.
+    HostLanguage language = HostLanguage::English;
 
     static std::vector<TableOffer> defaultTables();
 };

@@ -17,9 +17,12 @@ struct ScriptValue {
     Kind kind = Kind::Other;
     bool boolean = false;
     std::u16string text;
+    // With a message: the system error behind it (a handler's "ErrorInfo.Code",
+    // or the host's own), 0 when unknown.
+    std::uint32_t errorCode = 0;
 
-    static ScriptValue of(bool b) { return {Kind::Boolean, b, {}}; }
-    static ScriptValue message(std::u16string t) { return {Kind::Text, false, std::move(t)}; }
+    static ScriptValue of(bool b) { return {Kind::Boolean, b, {}, 0}; }
+    static ScriptValue message(std::u16string t, std::uint32_t code = 0) { return {Kind::Text, false, std::move(t), code}; }
 };
 
 }  // namespace zv::host
