@@ -21,6 +21,8 @@ std::unique_ptr<HostDocument> AutomationHost::createDocument() {
             // The batch signs its own fresh copies of the documents.
             options.flushEachSave = false;
             options.signInPlace = true;
+            // The host's messages go into the batch log, which is Russian.
+            options.language = host::HostLanguage::Russian;
             auto host = std::make_unique<host::Host>(std::move(options));
             host->loadPlugins();
             host_ = std::move(host);

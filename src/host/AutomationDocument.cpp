@@ -2,19 +2,34 @@
 
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "host/HostLanguage.h"
 #include "host/PdfDocument.h"
 #include "host/SignScript.h"
 #include "host/VerifyScript.h"
+#include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {
+namespace {
+
+// The host's sentence, then the details (the path and what the reader
+// found, as the reader says it).
+std::string cannotOpen(HostLanguage language, const std::exception& e) {
+    return Zarvena::text::utf16ToUtf8(
+               hostText(language, u"The document cannot be opened: ", u"Не удалось открыть документ: ")) +
+           e.what();
+}
+
+}  // namespace
 
 bool ScriptObject::hasFunction(const std::string& name) const { return name == "ZVSign" || name == "ZVVerify"; }
 
 ScriptValue ScriptObject::call(const std::string& name, const std::vector<ScriptArgument>& arguments) {
     if (name == "ZVSign") return SignScript(document_).run(arguments);
     if (name == "ZVVerify") return VerifyScript(document_).run(arguments);
-    throw HostError(Zarvena::win::DISP_E_UNKNOWNNAME, "no script function " + name);
+    const HostLanguage language = document_.host().options().language;
+    throw HostError(Zarvena::win::DISP_E_UNKNOWNNAME, hostText(language, u"There is no script function ", u"Нет функции сценария ") +
+                                                          Zarvena::text::utf8ToUtf16(name) + u".");
 }
 
 AutomationDocument::AutomationDocument(Host& host) : host_(host) {}
@@ -29,7 +44,7 @@ std::int32_t AutomationDocument::Open(const std::filesystem::path& path) {
         lastError_.clear();
         return -1;
     } catch (const std::exception& e) {
-        lastError_ = e.what();
+        lastError_ = cannotOpen(host_.options().language, e);
         return 0;
     }
 }
@@ -62,7 +77,7 @@ PdfDocument* AutomationDocument::document() {
         try {
             document_ = host_.openDocument(path_);
         } catch (const std::exception& e) {
-            lastError_ = e.what();
+            lastError_ = cannotOpen(host_.options().language, e);
         }
     }
     return document_;

@@ -9,8 +9,10 @@
 
 #include "host/AppearanceService.h"
 #include "host/DataSource.h"
+#include "host/DocumentCertification.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "host/HostLanguage.h"
 #include "host/HostText.h"
 #include "host/IncrementalUpdate.h"
 #include "host/OperationScope.h"
@@ -24,10 +26,35 @@ namespace win = Zarvena::win;
 
 namespace {
 
-// The handler said no; carries its message out of the signing callbacks.
+// The handler said no; carries its message and code out of the signing
+// callbacks.
 struct Refusal {
     std::u16string message;
+    std::uint32_t code = 0;
 };
+
+// The host's failure inside the signing callback, already in its words:
+// passed on as it is, not as a failure to save.
+struct SigningFault {
+    HostError error;
+};
+
+// A signature would change a document certified with no changes allowed:
+// the document, not the file, is write-protected. Access denied (5) stays
+// the file system's.
+constexpr std::uint32_t kCertifiedNoChanges = win::ERROR_WRITE_PROTECT;
+
+// ErrorInfo.Code as the handler wrote it: a decimal system error. Anything
+// else (a sign, a letter, more than 32 bits) is no code at all.
+std::uint32_t decimalCode(const std::optional<std::u16string>& text) {
+    if (!text || text->empty() || text->size() > 10) return 0;
+    std::uint64_t value = 0;
+    for (char16_t c : *text) {
+        if (c < u'0' || c > u'9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - u'0');
+    }
+    return value <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(value) : 0;
+}
 
 // A handler asking for more than this to be reserved is broken.
 constexpr std::uint32_t kMaxSignatureSize = 16u << 20;
@@ -58,11 +85,13 @@ QPDFObjectHandle numbers(std::initializer_list<double> values) {
     return a;
 }
 
+struct AppearanceTooDeep {};
+
 // New objects reachable from a written one are written too; objects of
 // earlier revisions are referenced, never rewritten.
 void collectNew(QPDFObjectHandle object, int firstNew, const QPDFObjGen& skip,
                 std::map<QPDFObjGen, QPDFObjectHandle>& out, int depth) {
-    if (depth > 64) throw HostError(win::ERROR_INVALID_DATA, "appearance objects nest too deeply");
+    if (depth > 64) throw AppearanceTooDeep{};
     if (object.isIndirect()) {
         const QPDFObjGen og = object.getObjGen();
         if (og == skip || og.getObj() < firstNew || out.count(og) != 0 || object.isReserved()) return;
@@ -94,27 +123,50 @@ std::string unusedFieldName(PdfDocument& document) {
 }  // namespace
 
 FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
+    const HostLanguage language = host_.options().language;
+    auto say = [language](const char16_t* english, const char16_t* russian) {
+        return hostText(language, english, russian);
+    };
+    auto number = [](long long n) { return Zarvena::text::utf8ToUtf16(std::to_string(n)); };
+
     ZvHandlerRecord* h = handler_;
     if (h == nullptr || h->GetSigProperties == nullptr || h->GetSigValue == nullptr)
-        throw HostError(win::ERROR_NOT_SUPPORTED, "no signature handler is registered");
+        throw HostError(win::ERROR_NOT_SUPPORTED, say(u"No signature handler is loaded.", u"Обработчик подписи не загружен."));
+    // Refused before the handler is asked for anything (a PIN included).
+    const std::optional<int> certification = certificationPermission(document);
+    if (certification == 1)
+        throw HostError(kCertifiedNoChanges,
+                        say(u"The document is certified with no changes allowed: it cannot be signed.",
+                            u"Документ заверен без права изменений: подписать его нельзя."));
+    if (certification && request.certifyPermission != 0)
+        throw HostError(win::ERROR_ALREADY_EXISTS,
+                        say(u"The document is certified already: a document has only one certifying signature.",
+                            u"Документ уже заверен: у документа может быть только одна заверяющая подпись."));
     const int pages = document.pageCount();
     if (request.pageIndex < 0 || request.pageIndex >= pages)
-        throw HostError(win::ERROR_INVALID_PARAMETER, "page " + std::to_string(request.pageIndex + 1) +
-                                                          " is out of range: the document has " + std::to_string(pages) +
-                                                          " page(s)");
+        throw HostError(win::ERROR_INVALID_PARAMETER,
+                        say(u"Page ", u"Страница ") + number(request.pageIndex + 1) +
+                            say(u" is out of range: the document has ", u" вне документа: страниц в документе: ") +
+                            number(pages) + say(u" page(s).", u"."));
     if (request.fieldName.empty()) request.fieldName = unusedFieldName(document);
     if (document.fieldExists(request.fieldName))
-        throw HostError(win::ERROR_ALREADY_EXISTS, "a field named " + request.fieldName + " exists already");
+        throw HostError(win::ERROR_ALREADY_EXISTS, say(u"A field named ", u"Поле ") +
+                                                       Zarvena::text::utf8ToUtf16(request.fieldName) +
+                                                       say(u" exists already.", u" уже есть в документе."));
     if (request.certifyPermission != 0) {
         if (request.certifyPermission < 1 || request.certifyPermission > 3)
-            throw HostError(win::ERROR_INVALID_PARAMETER, "the certification permission must be 1, 2 or 3");
+            throw HostError(win::ERROR_INVALID_PARAMETER,
+                            say(u"The certification permission must be 1, 2 or 3.",
+                                u"Разрешение заверяющей подписи должно быть 1, 2 или 3."));
         for (auto& field : document.signatureFields())
             if (field.value.isDictionary())
                 throw HostError(win::ERROR_INVALID_PARAMETER,
-                                "a certifying signature must be the document's first signature");
+                                say(u"A certifying signature must be the document's first signature.",
+                                    u"Заверяющая подпись должна быть первой подписью документа."));
     }
     const std::string handlerName = host_.handlerName(h);
-    if (handlerName.empty()) throw HostError(win::ERROR_NOT_SUPPORTED, "the handler has no name");
+    if (handlerName.empty())
+        throw HostError(win::ERROR_NOT_SUPPORTED, say(u"The signature handler has no name.", u"У обработчика подписи нет имени."));
 
     QPDF& qpdf = document.qpdf();
     document.reserveObjectNumbers();
@@ -140,11 +192,16 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
 
     FormScriptContext& scripts = host_.scripts();
     scripts.erase("ErrorInfo.Message");
+    scripts.erase("ErrorInfo.Code");
     auto scriptMessage = [&]() { return scripts.value("ErrorInfo.Message").value_or(u""); };
-    auto handlerMessage = [&](const char16_t* fallback) {
+    auto handlerMessage = [&](const std::u16string& fallback) {
         std::u16string m = scriptMessage();
         if (m.empty() && h->GetTextProperty != nullptr) m = takeText(h->GetTextProperty(h->engine, "exception", 0));
-        return m.empty() ? std::u16string(fallback) : m;
+        return Refusal{m.empty() ? fallback : m, decimalCode(scripts.value("ErrorInfo.Code"))};
+    };
+    auto refused = [&](const std::u16string& fallback) {
+        Refusal refusal = handlerMessage(fallback);
+        return FieldOutcome{false, std::move(refusal.message), refusal.code};
     };
 
     ZvDoc* doc = document.asDoc();
@@ -153,7 +210,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     operation.begin(ZV_OP_SCRIPT, parameters, false);
     operation.begin(ZV_OP_SIGN, parameters, false);
     if (h->PerformOperation != nullptr && h->PerformOperation(h->engine, 1, parameters, 0) != 1)
-        return {false, handlerMessage(u"The signer's certificate was not found.")};
+        return refused(say(u"The signer's certificate was not found.", u"Сертификат подписанта не найден."));
 
     auto certificates = std::make_unique<ZvDict_>();
     auto appearance = std::make_unique<ZvDict_>();
@@ -165,16 +222,19 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     properties.widget = document.wrap(widget);
     properties.appearance = appearance.get();
     if (h->GetSigProperties(h->engine, &properties) != 1 || !scriptMessage().empty())
-        return {false, handlerMessage(u"The handler could not prepare the signature.")};
+        return refused(say(u"The signature handler could not prepare the signature.",
+                           u"Обработчик подписи не смог подготовить подпись."));
     if (!certificates->getBinary("0"))
-        return {false, handlerMessage(u"The handler has no certificate to sign with.")};
+        return refused(say(u"The signature handler has no certificate to sign with.",
+                           u"У обработчика подписи нет сертификата для подписи."));
 
     QPDFObjectHandle appearanceStream;
     if (appearance->getString("type") && h->CreateAppearance != nullptr) {
         ZvObj* made = nullptr;
         ZvAppearanceRequest ar{sizeof(ZvAppearanceRequest), doc, properties.widget, document.wrap(page)};
         if (h->CreateAppearance(h->engine, &made, &ar) != 1 || made == nullptr || !made->handle.isStream())
-            return {false, handlerMessage(u"The handler could not draw the signature's appearance.")};
+            return refused(say(u"The signature handler could not draw the signature's appearance.",
+                               u"Обработчик подписи не смог построить внешний вид подписи."));
         appearanceStream = made->handle;
     } else {
         appearanceStream = AppearanceService::blank(document, right - left, top - bottom);
@@ -187,9 +247,11 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     sizeRequest.size = sizeof sizeRequest;
     sizeRequest.compute = 0;
     if (h->GetSigValue(h->engine, &sizeRequest) != 1 || sizeRequest.length == 0)
-        return {false, handlerMessage(u"The handler could not tell the size of the signature.")};
+        return refused(say(u"The signature handler could not tell the size of the signature.",
+                           u"Обработчик подписи не сообщил размер подписи."));
     if (sizeRequest.length > kMaxSignatureSize)
-        throw HostError(win::ERROR_INVALID_DATA, "the handler asks to reserve an implausible signature size");
+        throw HostError(win::ERROR_INVALID_DATA, say(u"The signature handler asks to reserve an implausible signature size.",
+                                                     u"Обработчик подписи запросил недопустимый размер подписи."));
 
     // The page gets the widget; the form gets the field.
     std::map<QPDFObjGen, QPDFObjectHandle> changed;
@@ -240,8 +302,13 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     }
 
     std::map<QPDFObjGen, QPDFObjectHandle> written = changed;
-    for (const auto& [og, object] : changed) collectNew(object, firstNew, signature.getObjGen(), written, 0);
-    collectNew(widget, firstNew, signature.getObjGen(), written, 0);
+    try {
+        for (const auto& [og, object] : changed) collectNew(object, firstNew, signature.getObjGen(), written, 0);
+        collectNew(widget, firstNew, signature.getObjGen(), written, 0);
+    } catch (const AppearanceTooDeep&) {
+        throw HostError(win::ERROR_INVALID_DATA, say(u"The signature's appearance objects nest too deeply.",
+                                                     u"Объекты внешнего вида подписи вложены слишком глубоко."));
+    }
 
     IncrementalUpdate update(document);
     for (const auto& [og, object] : written) update.add(object);
@@ -257,18 +324,29 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
             valueRequest.data = &data;
             const std::int32_t answer = h->GetSigValue(h->engine, &valueRequest);
             HostMemory value(valueRequest.value);
-            if (data.failed()) throw HostError(win::ERROR_READ_FAULT, "the signed bytes could not be read");
+            if (data.failed())
+                throw SigningFault{HostError(win::ERROR_READ_FAULT, say(u"The bytes to be signed could not be read.",
+                                                                         u"Не удалось прочитать подписываемые данные."))};
             if (answer != 1 || value == nullptr || valueRequest.length == 0)
-                throw Refusal{handlerMessage(u"The handler could not compute the signature.")};
+                throw handlerMessage(say(u"The signature handler could not compute the signature.",
+                                         u"Обработчик подписи не смог вычислить подпись."));
             if (data.delivered() != data.total())
-                throw HostError(win::ERROR_INVALID_DATA, "the handler did not read every signed byte");
+                throw SigningFault{HostError(win::ERROR_INVALID_DATA,
+                                             say(u"The signature handler did not read every byte to be signed.",
+                                                 u"Обработчик подписи прочитал не все подписываемые данные."))};
             const auto* p = static_cast<const std::uint8_t*>(value.get());
             return std::vector<std::uint8_t>(p, p + valueRequest.length);
         }, flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later,
            host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
                                        : SignedFileWriter::Placement::TemporaryCopy);
     } catch (const Refusal& refusal) {
-        return {false, refusal.message};
+        return {false, refusal.message, refusal.code};
+    } catch (const SigningFault& fault) {
+        throw fault.error;
+    } catch (const HostError& e) {
+        // The file system's or the writer's words, after the host's own.
+        throw HostError(e.code(), say(u"The signed document could not be saved: ", u"Не удалось сохранить подписанный документ: ") +
+                                      Zarvena::text::utf8ToUtf16(e.what()));
     }
     if (!flushNow) host_.noteUnflushedSave(document.path().parent_path());
     return {true, {}};

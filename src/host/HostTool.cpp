@@ -22,7 +22,8 @@ const char* kUsage =
     "                 [--appearance JSON] [--certify 1|2|3] [--lock]\n"
     "       zvpdfhost validate FILE [--require-cert CERT.cer] [--require-t] [--require-xlong]\n"
     "                 [--require-certified]\n"
-    "       common options: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]\n";
+    "       common options: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]\n"
+    "                       [--language en|ru]\n";
 
 const std::set<std::string> kFlags = {"--lock", "--protected", "--require-t", "--require-xlong", "--require-certified"};
 
@@ -86,6 +87,13 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
         if (!option("--major").empty()) hostOptions.majorVersion = static_cast<std::int16_t>(number(option("--major"), "--major"));
         if (!option("--track").empty()) hostOptions.track = number(option("--track"), "--track");
         hostOptions.protectedMode = !option("--protected").empty();
+        const std::string language = option("--language");
+        if (language == "ru") {
+            hostOptions.language = HostLanguage::Russian;
+        } else if (!language.empty() && language != "en") {
+            err << "zvpdfhost: --language takes en or ru\n" << kUsage;
+            return 2;
+        }
         Host host(hostOptions);
         host.loadPlugins();
         for (const PluginStatus& p : host.plugins())

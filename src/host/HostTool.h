@@ -16,6 +16,7 @@ namespace zv::host {
 //   zvpdfhost validate FILE [--require-cert CERT.cer] [--require-t]
 //       [--require-xlong] [--require-certified]
 //   common: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]
+//       [--language en|ru] (the host's own messages; English by default)
 //
 // Exit status: 0 done (signed; every signature valid and the requirements
 // met), 1 refused or invalid, 2 wrong usage or an unreadable document.

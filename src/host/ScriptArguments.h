@@ -6,20 +6,25 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "host/HostLanguage.h"
 #include "host/ScriptValue.h"
+#include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {
 
 // Typed access to the arguments of a script call, as a script engine
-// converts them: a wrong count or type is the caller's fault.
+// converts them: a wrong count or type is the caller's fault, told in the
+// host's language.
 class ScriptArguments {
 public:
-    ScriptArguments(const std::vector<ScriptArgument>& arguments, std::size_t expected, const char* function)
-        : arguments_(arguments), function_(function) {
+    ScriptArguments(const std::vector<ScriptArgument>& arguments, std::size_t expected, const char* function,
+                    HostLanguage language = HostLanguage::English)
+        : arguments_(arguments), function_(function), language_(language) {
         if (arguments.size() != expected)
             throw HostError(Zarvena::win::DISP_E_BADPARAMCOUNT,
-                            std::string(function) + " takes " + std::to_string(expected) + " arguments");
+                            name() + hostText(language_, u" takes ", u" принимает аргументов: ") + decimal(expected) +
+                                hostText(language_, u" arguments.", u"."));
     }
 
     // Strings: the null string reads as empty.
@@ -48,11 +53,15 @@ private:
     const ScriptArgument& at(std::size_t i) const { return arguments_[i]; }
     [[noreturn]] void mismatch(std::size_t i) const {
         throw HostError(Zarvena::win::DISP_E_TYPEMISMATCH,
-                        std::string(function_) + ": argument " + std::to_string(i + 1) + " has the wrong type");
+                        name() + hostText(language_, u": argument ", u": аргумент ") + decimal(i + 1) +
+                            hostText(language_, u" has the wrong type.", u" неверного типа."));
     }
+    std::u16string name() const { return Zarvena::text::utf8ToUtf16(function_); }
+    static std::u16string decimal(std::size_t n) { return Zarvena::text::utf8ToUtf16(std::to_string(n)); }
 
     const std::vector<ScriptArgument>& arguments_;
     const char* function_;
+    HostLanguage language_;
 };
 
 }  // namespace zv::host

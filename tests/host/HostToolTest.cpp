@@ -42,4 +42,28 @@ TEST_F(HostToolTest, ExitStatusesTellRefusalFromMisuse) {
     EXPECT_EQ(tool("validate " + sh(file)).exitCode, 1);  // no signatures
 }
 
+// A document certified with no changes allowed is refused by the tool too,
+// in the language asked for, and stays as it was.
+TEST_F(HostToolTest, CertifiedWithoutChangesIsRefusedInTheLanguageAskedFor) {
+    const fs::path file = scratch_ / "doc.pdf";
+    writeFile(file, handmadePdf());
+    const std::string sign = "sign " + sh(file) + " --cert " + sh(TestPki::path("ee-2012-256.cer"));
+    Command c = tool(sign + " --certify 1");
+    ASSERT_EQ(c.exitCode, 0) << c.output;
+    const std::string certified = readFile(file);
+    struct Case {
+        const char* option;
+        const char* says;
+    };
+    for (const Case& k : {Case{"", "The document is certified with no changes allowed"},
+                          Case{" --language en", "The document is certified with no changes allowed"},
+                          Case{" --language ru", "Документ заверен без права изменений"}}) {
+        c = tool(sign + k.option);
+        EXPECT_EQ(c.exitCode, 1) << k.option << c.output;
+        EXPECT_NE(c.output.find(k.says), std::string::npos) << k.option << c.output;
+        EXPECT_EQ(readFile(file), certified) << k.option;
+    }
+    EXPECT_EQ(tool(sign + " --language de").exitCode, 2);
+}
+
 }  // namespace

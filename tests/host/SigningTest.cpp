@@ -156,9 +156,16 @@ TEST_F(SigningFixture, CertifyingAndLockingSignatures) {
     }
     EXPECT_TRUE(verify(certified, false, true, "", false).boolean);
     // A certifying signature must come first.
+    const fs::path approved = scratch_ / "approved.pdf";
+    writeFile(approved, handmadePdf());
+    ASSERT_TRUE(sign(approved).boolean);
+    const auto notFirst = sign(approved, args);
+    EXPECT_EQ(notFirst.kind, zv::host::ScriptValue::Kind::Text);
+    EXPECT_NE(Zarvena::text::utf16ToUtf8(notFirst.text).find("first signature"), std::string::npos);
+    // And a document has one certification.
     const auto again = sign(certified, args);
     EXPECT_EQ(again.kind, zv::host::ScriptValue::Kind::Text);
-    EXPECT_NE(Zarvena::text::utf16ToUtf8(again.text).find("first signature"), std::string::npos);
+    EXPECT_NE(Zarvena::text::utf16ToUtf8(again.text).find("certified already"), std::string::npos);
 
     const fs::path locked = scratch_ / "locked.pdf";
     writeFile(locked, handmadePdf());
