@@ -223,7 +223,7 @@ void ChangeClassifier::checkAnnotations(int index, Handle before, Handle after) 
     }
     for (const auto& [id, annotation] : refsBefore) {
         if (refsAfter.count(id) == 0 || isWidget(annotation)) continue;  // widgets: the form's rules
-        if (diff_.touched(id)) {
+        if (diff_.redefined.count(id) != 0) {
             account(id);
             add(Kind::Annotations, "annotation changed on " + name);
         }

@@ -104,7 +104,9 @@ void analyse(PdfDocument& document, std::uint64_t signedEnd, ModificationReport&
         return;
     }
     switch (boundary(document.path(), signedEnd, document.fileSize())) {
-        case Boundary::OnlySpace: return;
+        case Boundary::OnlySpace:
+            report.docMdpLevel = docMdpLevel(document.qpdf());
+            return;
         case Boundary::Revision: break;
         case Boundary::NotAtRevisionEnd:
             conclude(report, Kind::Other, "the signed range does not end at a revision");
@@ -141,7 +143,16 @@ void analyse(PdfDocument& document, std::uint64_t signedEnd, ModificationReport&
 ModificationReport analyseModifications(PdfDocument& document, std::uint64_t signedEnd) {
     // The common case costs nothing: no parsing when nothing follows.
     ModificationReport report;
-    if (signedEnd == document.fileSize()) return report;
+    if (signedEnd == document.fileSize()) {
+        // The signed revision is the document as opened: its catalogue is
+        // at hand, nothing else is read.
+        try {
+            report.docMdpLevel = docMdpLevel(document.qpdf());
+        } catch (const std::exception&) {
+            report.docMdpLevel = 0;
+        }
+        return report;
+    }
     try {
         analyse(document, signedEnd, report);
     } catch (const std::exception& e) {
