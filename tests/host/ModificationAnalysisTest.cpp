@@ -313,9 +313,9 @@ TEST_P(ModificationAnalysisTest, ClassifiesTheLaterRevisions) {
 INSTANTIATE_TEST_SUITE_P(Revisions, ModificationAnalysisTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-// Updates whose cross-reference chain is broken never get as far as the
-// analysis: the document does not open (no repair), which the validation
-// reports as a damaged file.
+// Updates whose cross-reference chain loops or leaves the file never get as
+// far as the analysis: the document does not open (no repair), which the
+// validation reports as a damaged file.
 TEST(ModificationAnalysisHostile, BrokenPrevChainsDoNotOpen) {
     Scratch scratch;
     const std::string base = formDocument(0);
@@ -337,15 +337,7 @@ TEST(ModificationAnalysisHostile, BrokenPrevChainsDoNotOpen) {
             later = with(base, u);
         }
         scratch.write("doc.pdf", later);
-        std::unique_ptr<zv::host::PdfDocument> document;
-        try {
-            document = zv::host::PdfDocument::open(scratch / "doc.pdf");
-        } catch (const zv::host::HostError&) {
-            continue;
-        }
-        // qpdf may read past a harmless chain; then the analysis must see the change.
-        const auto report = zv::host::analyseModifications(*document, base.size());
-        EXPECT_EQ(report.kind, ModificationClass::Other) << chain.name << ": " << report.change;
+        EXPECT_THROW(zv::host::PdfDocument::open(scratch / "doc.pdf"), zv::host::HostError) << chain.name;
     }
 }
 
