@@ -55,7 +55,7 @@ std::int32_t identityOfChainStatus(std::uint32_t chainStatus) {
     // everything else the chain has.
     if ((chainStatus & TrustIsRevoked) != 0) return 10;
     // An unreachable service sets both unknown bits at once: still unknown.
-    if ((chainStatus & ~revocationUnknown) == 0) return 11;
+    if (chainStatus != 0 && (chainStatus & ~revocationUnknown) == 0) return 11;
     switch (chainStatus) {
         case TrustIsNotTimeValid:
         case TrustIsNotTimeNested: return 3;
