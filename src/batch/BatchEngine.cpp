@@ -37,12 +37,12 @@ std::u16string BatchEngine::folderFailure(const char16_t* open, const char16_t* 
 }
 
 void BatchEngine::startOutputs(const std::u16string& folder, const char16_t* open, const char16_t* hasFileClose,
-                               std::int32_t& successCount) {
+                               std::int32_t* successCount) {
     pending_ = std::make_unique<PendingOutputs>(outputPolicy_);
     outputFolder_ = folder;
     outputOpen_ = open;
     outputClose_ = hasFileClose;
-    successCount_ = &successCount;
+    successCount_ = successCount;
 }
 
 std::uint32_t BatchEngine::placeOutputs() {
@@ -146,7 +146,7 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
     std::int32_t index = 0;
     removeStaleTemporaries(outFolder);
     if (errorFolder) removeStaleTemporaries(toPath(s.DirFalseForSign));
-    startOutputs(s.DirTrueForSign, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose, signedCount);
+    startOutputs(s.DirTrueForSign, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose, &signedCount);
 
     for (const DocumentEntry& entry : listDocuments(inFolder)) {
         if (stopRequested()) return interrupted();
@@ -207,8 +207,9 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
     std::int32_t index = 0;
     if (outFolder) removeStaleTemporaries(toPath(s.DirTrueForVerify));
     if (!s.DirFalseForVerify.empty()) removeStaleTemporaries(toPath(s.DirFalseForVerify));
-    startOutputs(s.DirTrueForVerify, texts::kVerifiedFolderHasFileOpen, texts::kVerifiedFolderHasFileClose,
-                 verifiedCount);
+    // The count is of documents verified, whether or not their copy is
+    // placed.
+    startOutputs(s.DirTrueForVerify, texts::kVerifiedFolderHasFileOpen, texts::kVerifiedFolderHasFileClose, nullptr);
 
     for (const DocumentEntry& entry : listDocuments(inFolder)) {
         if (stopRequested()) return interrupted();
@@ -228,7 +229,6 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
                 std::uint32_t copyError = checkTarget(source, target, overwrite);
                 if (copyError == 0) copyError = copyToTemporary(source, folder, temporary);
                 if (copyError != 0) {
-                    --verifiedCount;
                     logFailure(folderFailure(texts::kVerifiedFolderHasFileOpen, texts::kVerifiedFolderHasFileClose,
                                              s.DirTrueForVerify, copyError));
                     if (s.IgnoreErrors == 0) {

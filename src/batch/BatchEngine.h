@@ -91,9 +91,10 @@ private:
                                                 const std::u16string& errorFolder, const char16_t* copyFailedOpen,
                                                 const char16_t* copyFailedClose);
     // Starts the outputs of a run into `folder`, named in failures with the
-    // given folder texts.
+    // given folder texts; an output that cannot be placed is taken off
+    // successCount (when given).
     void startOutputs(const std::u16string& folder, const char16_t* open, const char16_t* hasFileClose,
-                      std::int32_t& successCount);
+                      std::int32_t* successCount);
 
     HostDocumentFactory factory_;
     BatchSettings settings_;

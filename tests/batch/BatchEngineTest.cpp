@@ -348,8 +348,9 @@ TEST_F(BatchEngineTest, VerificationSortsCopiesAndReportsFolderConflicts) {
     EXPECT_EQ(readFile(out_ / "b.pdf"), kPdf + "b.pdf");
     const auto lines = log();
     ASSERT_EQ(lines.size(), 7u);
+    // Not "already contains a file": the folder itself cannot be written.
     EXPECT_EQ(lines[6], "[-] Директория с файлами, не прошедшими проверку(" + folder(err_) +
-                            "), уже содержит файл с таким именем.");
+                            ") недоступна для записи: " + utf8(Zarvena::systemErrorText(win::ERROR_PATH_NOT_FOUND)));
 }
 
 TEST_F(BatchEngineTest, SigningErrorFolderThatCannotTakeTheCopyGetsItsLine) {
@@ -362,8 +363,8 @@ TEST_F(BatchEngineTest, SigningErrorFolderThatCannotTakeTheCopyGetsItsLine) {
     EXPECT_EQ(sign(s, count), win::E_FAIL);
     EXPECT_EQ(log(), (std::vector<std::string>{"a.pdf", "[-] Ошибка при создании подписи.",
                                                "[-] Директория с файлами, которые не удалось подписать, (" +
-                                                   (scratch_ / "errfile").string() +
-                                                   "/) уже содержит файл с таким именем."}));
+                                                   (scratch_ / "errfile").string() + "/) недоступна для записи: " +
+                                                   utf8(Zarvena::systemErrorText(win::ERROR_PATH_NOT_FOUND))}));
 }
 
 TEST_F(BatchEngineTest, OverlongAppearanceDescriptionFailsTheDocumentBeforeTheHostIsAsked) {
