@@ -36,6 +36,12 @@ std::u16string BatchEngine::folderFailure(const char16_t* open, const char16_t* 
     return open + displayText(folder) + texts::kFolderNotWritable + Zarvena::systemErrorText(code);
 }
 
+std::u16string BatchEngine::copyFailure(const CopyFailure& failure, const char16_t* open,
+                                        const char16_t* hasFileClose, const std::u16string& folder) {
+    if (failure.source) return texts::kSourceUnreadable + Zarvena::systemErrorText(failure.code);
+    return folderFailure(open, hasFileClose, folder, failure.code);
+}
+
 void BatchEngine::startOutputs(const std::u16string& folder, const char16_t* open, const char16_t* hasFileClose,
                                std::int32_t* successCount) {
     pending_ = std::make_unique<PendingOutputs>(outputPolicy_);
@@ -87,10 +93,10 @@ std::optional<std::uint32_t> BatchEngine::documentFailed(const DocumentOutcome& 
                                                          const std::u16string& errorFolder,
                                                          const char16_t* copyFailedOpen,
                                                          const char16_t* copyFailedClose) {
-    const std::uint32_t errorCopy =
-        errorFolder.empty() ? 0 : copyDocument(source, toPath(errorFolder) / source.filename(), true);
+    const CopyFailure errorCopy =
+        errorFolder.empty() ? CopyFailure{} : copyDocument(source, toPath(errorFolder) / source.filename(), true);
     logFailure(outcome.failureText);
-    if (errorCopy != 0) logFailure(folderFailure(copyFailedOpen, copyFailedClose, errorFolder, errorCopy));
+    if (errorCopy) logFailure(copyFailure(errorCopy, copyFailedOpen, copyFailedClose, errorFolder));
     if (outcome.stopsRun) {
         logFailure(texts::kRunStopped);
         const std::uint32_t code = finish(outcome.code);
@@ -158,18 +164,18 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
         // only when complete and flushed: the output folder never holds an
         // unsigned or half-signed document under a document's name.
         std::filesystem::path temporary;
-        std::uint32_t copyError = checkTarget(source, target, overwrite);
-        if (copyError == 0) copyError = copyToTemporary(source, outFolder, temporary);
-        if (copyError != 0) {
-            const bool goOn = observer().OnResult(copyError);
-            logFailure(folderFailure(texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose,
-                                     s.DirTrueForSign, copyError));
+        CopyFailure copyError{checkTarget(source, target, overwrite), false};
+        if (!copyError) copyError = copyToTemporary(source, outFolder, temporary);
+        if (copyError) {
+            const bool goOn = observer().OnResult(copyError.code);
+            logFailure(copyFailure(copyError, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose,
+                                   s.DirTrueForSign));
             if (errorFolder) {
-                if (const std::uint32_t code = copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true))
-                    logFailure(folderFailure(texts::kSignErrorFolderHasFileOpen, texts::kSignErrorFolderHasFileClose,
-                                             s.DirFalseForSign, code));
+                if (const CopyFailure failure = copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true))
+                    logFailure(copyFailure(failure, texts::kSignErrorFolderHasFileOpen,
+                                           texts::kSignErrorFolderHasFileClose, s.DirFalseForSign));
             }
-            if (s.IgnoreErrors == 0) return finish(copyError);
+            if (s.IgnoreErrors == 0) return finish(copyError.code);
             if (!goOn) return finish(0);
             continue;
         }
@@ -226,17 +232,17 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
                 const auto folder = toPath(s.DirTrueForVerify);
                 const auto target = folder / entry.name;
                 std::filesystem::path temporary;
-                std::uint32_t copyError = checkTarget(source, target, overwrite);
-                if (copyError == 0) copyError = copyToTemporary(source, folder, temporary);
-                if (copyError != 0) {
-                    logFailure(folderFailure(texts::kVerifiedFolderHasFileOpen, texts::kVerifiedFolderHasFileClose,
-                                             s.DirTrueForVerify, copyError));
+                CopyFailure copyError{checkTarget(source, target, overwrite), false};
+                if (!copyError) copyError = copyToTemporary(source, folder, temporary);
+                if (copyError) {
+                    logFailure(copyFailure(copyError, texts::kVerifiedFolderHasFileOpen,
+                                           texts::kVerifiedFolderHasFileClose, s.DirTrueForVerify));
                     if (s.IgnoreErrors == 0) {
-                        const std::uint32_t code = finish(copyError);
-                        observer().OnResult(copyError);
+                        const std::uint32_t code = finish(copyError.code);
+                        observer().OnResult(copyError.code);
                         return code;
                     }
-                    if (!observer().OnResult(copyError)) return finish(0);
+                    if (!observer().OnResult(copyError.code)) return finish(0);
                     continue;
                 }
                 pending_->add(temporary, target, overwrite);

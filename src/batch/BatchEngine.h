@@ -9,6 +9,7 @@
 
 #include "batch/BatchLog.h"
 #include "batch/BatchSettings.h"
+#include "batch/FileCopy.h"
 #include "batch/HostDocument.h"
 #include "batch/PendingOutputs.h"
 #include "batch/VerificationReportFile.h"
@@ -81,6 +82,9 @@ private:
     // when the name is taken, else "cannot be written" with the cause.
     static std::u16string folderFailure(const char16_t* open, const char16_t* hasFileClose, const std::u16string& folder,
                                         std::uint32_t code);
+    // folderFailure, or the source's own line when it could not be read.
+    static std::u16string copyFailure(const CopyFailure& failure, const char16_t* open, const char16_t* hasFileClose,
+                                      const std::u16string& folder);
     // Names the entry to the observer and in the log; false for a folder,
     // which is named but neither counted nor processed.
     bool announce(const DocumentEntry& entry, std::int32_t& index);

@@ -35,8 +35,8 @@ inline constexpr const char16_t* kVerifyErrorFolderHasFileClose = u"), уже с
 // A folder that cannot be written: opening part of the folder's text +
 // completed folder + this + the cause.
 inline constexpr const char16_t* kFolderNotWritable = u") недоступна для записи: ";
-// An output that was complete but could not take its final name.
-inline constexpr const char16_t* kOutputNotPlaced = u"Не удалось сохранить документ под его именем: ";
+// A document that could not be read for its copy: this + the cause.
+inline constexpr const char16_t* kSourceUnreadable = u"Не удалось прочитать документ: ";
 
 // The run's own ends.
 inline constexpr const char16_t* kInterrupted = u"Пакетная обработка прервана пользователем.";

@@ -83,26 +83,27 @@ std::uint32_t checkTarget(const std::filesystem::path& source, const std::filesy
     return overwrite ? 0 : Zarvena::win::ERROR_FILE_EXISTS;
 }
 
-std::uint32_t copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
-                              std::filesystem::path& temporary) {
+CopyFailure copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
+                            std::filesystem::path& temporary) {
     // Non-blocking: a FIFO named like a document must not hang the batch.
     const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in) return lastError(source);
+    if (!in) return {lastError(source), true};
     struct stat from {};
-    if (::fstat(in.get(), &from) != 0) return lastError(source);
-    if (!S_ISREG(from.st_mode)) return Zarvena::win::ERROR_ACCESS_DENIED;
+    if (::fstat(in.get(), &from) != 0) return {lastError(source), true};
+    if (!S_ISREG(from.st_mode)) return {Zarvena::win::ERROR_ACCESS_DENIED, true};
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     temporary = temporaryPath(folder);
     const UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!out) return lastError(temporary);
+    if (!out) return {lastError(temporary), false};
     if (!copyContent(in.get(), out.get())) {
+        // A read error is rare next to a full disk; both end the copy.
         const std::uint32_t code = lastError(temporary);
         ::unlink(temporary.c_str());
-        return code;
+        return {code, false};
     }
-    return 0;
+    return {};
 }
 
 std::uint32_t placeFile(const std::filesystem::path& temporary, const std::filesystem::path& target, bool overwrite) {
@@ -112,11 +113,11 @@ std::uint32_t placeFile(const std::filesystem::path& temporary, const std::files
     return code;
 }
 
-std::uint32_t copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite) {
-    if (const std::uint32_t code = checkTarget(source, target, overwrite)) return code;
+CopyFailure copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite) {
+    if (const std::uint32_t code = checkTarget(source, target, overwrite)) return {code, false};
     std::filesystem::path temporary;
-    if (const std::uint32_t code = copyToTemporary(source, target.parent_path(), temporary)) return code;
-    return placeFile(temporary, target, overwrite);
+    if (const CopyFailure failure = copyToTemporary(source, target.parent_path(), temporary)) return failure;
+    return {placeFile(temporary, target, overwrite), false};
 }
 
 bool removeUnlessSource(const std::filesystem::path& target, const std::filesystem::path& source) {

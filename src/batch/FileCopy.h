@@ -11,12 +11,20 @@ namespace zv::batch {
 // source is never replaced.
 std::uint32_t checkTarget(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite);
 
+// How a copy failed: the Win32 code, and whether the source could not be
+// read (else the target's folder could not be written).
+struct CopyFailure {
+    std::uint32_t code = 0;
+    bool source = false;
+    explicit operator bool() const { return code != 0; }
+};
+
 // Copies the regular file `source` into a new temporary file of `folder`
-// (TemporaryOutput.h); answers 0 or the Win32 code of the failure, with
-// `temporary` naming the copy. A copy that fails half-way removes the file
-// it created.
-std::uint32_t copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
-                              std::filesystem::path& temporary);
+// (TemporaryOutput.h), with `temporary` naming the copy. A source that is
+// missing or no regular file is a failure of the source. A copy that fails
+// half-way removes the file it created.
+CopyFailure copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
+                            std::filesystem::path& temporary);
 
 // Gives a finished temporary its final name: 0, ERROR_FILE_EXISTS when the
 // name is taken and overwrite is off, or the code of the failure. The
@@ -25,7 +33,7 @@ std::uint32_t placeFile(const std::filesystem::path& temporary, const std::files
 
 // checkTarget, copyToTemporary in the target's folder and placeFile: the
 // target is the whole copy or absent, whenever the copy stops.
-std::uint32_t copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite);
+CopyFailure copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite);
 
 // Removes `target` unless it is `source` itself; answers whether a file was
 // removed.

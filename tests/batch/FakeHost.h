@@ -5,8 +5,9 @@
 // appends a marker to the opened file, as a host that signed and saved it.
 //
 // The engine signs temporary copies (".zvpdf-<pid>-<n>.partial"); the test
-// documents end in their own name, so the double knows a copy by its last
-// line and journals it under the name it will get ("Open <folder>/a.pdf").
+// documents end in "%%EOF\n" and their own name, so the double knows a copy
+// by what follows and journals it under the name it will get
+// ("Open <folder>/a.pdf").
 // openedPaths keeps the paths actually opened.
 
 #include <cstdint>
@@ -111,7 +112,8 @@ private:
             if (!zv::batch::temporaryOwner(bare)) return bare;
             std::ifstream in(path, std::ios::binary);
             const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            return text.substr(text.rfind('\n') + 1);
+            const std::size_t end = text.find("%%EOF\n");
+            return end == std::string::npos ? bare : text.substr(end + 6);
         }
 
         Behaviour& behaviour() { return host_.byName[name_]; }

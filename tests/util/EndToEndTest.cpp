@@ -16,6 +16,7 @@
 #include "zvlib/TextCodec.h"
 
 using namespace utiltest;
+using batchtest::logFile;
 using batchtest::logLines;
 using batchtest::names;
 using batchtest::onlyFile;
@@ -169,7 +170,7 @@ TEST_F(EndToEnd, SignsAFolderWithTheStampAndATimeStampThenVerifiesIt) {
     ASSERT_EQ(v.status, 0) << v.out << v.err;
     expected.clear();
     for (const auto& d : docs) expected.insert(expected.end(), {d, kVerified});
-    EXPECT_EQ(logLines(onlyFile(scratch_ / "vlogs")), expected);
+    EXPECT_EQ(logLines(logFile(scratch_ / "vlogs")), expected);
     for (const auto& d : docs) EXPECT_EQ(readFile(scratch_ / "verified" / d), readFile(scratch_ / "out" / d));
 
     // Another signer required: the first document fails and stops the run
@@ -178,7 +179,7 @@ TEST_F(EndToEnd, SignsAFolderWithTheStampAndATimeStampThenVerifiesIt) {
                                       TestPki::path("ee-2012-512.cer").string()});
     EXPECT_EQ(other.status, 125);
     EXPECT_EQ(other.err, "Exception: 0x80090020 " + text(0x80090020) + "\n[Error: 0x80090020]\n");
-    const auto lines = logLines(onlyFile(scratch_ / "wrong"));
+    const auto lines = logLines(logFile(scratch_ / "wrong"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "b.pdf");
     EXPECT_EQ(lines[1].rfind("[-] ", 0), 0u) << lines[1];
@@ -205,10 +206,10 @@ TEST_F(EndToEnd, BadDocumentsAreSortedOutAndNothingIsLost) {
                                   path("logs"), "-c", TestPki::path("ee-2012-256.cer").string()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string outFolder = path("out") + "/";
-    const std::string exists = "[-] Директория с подписанными файлами (" + outFolder + ") уже содержит файл с таким именем.";
+    const std::string unreadable = "[-] Не удалось прочитать документ: ";
     EXPECT_EQ(logLines(onlyFile(scratch_ / "logs")),
               (std::vector<std::string>{"folder.pdf", "garbage.pdf", "[-] " + text(110), "good.pdf", kSigned,
-                                        "missing.pdf", exists, "pipe.pdf", exists}));
+                                        "missing.pdf", unreadable + text(2), "pipe.pdf", unreadable + text(5)}));
     EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{"good.pdf"});
     EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{"garbage.pdf"});
     EXPECT_EQ(readFile(scratch_ / "in" / "garbage.pdf"), "this is not a PDF document\n");
@@ -238,7 +239,7 @@ TEST_F(EndToEnd, ReadOnlyOutputFolderStopsAtTheFirstDocumentWithItsCode) {
     EXPECT_EQ(r.err, "Exception: 0x       5 " + text(5) + "\n");
     EXPECT_EQ(logLines(onlyFile(scratch_ / "logs")),
               (std::vector<std::string>{"a.pdf", "[-] Директория с подписанными файлами (" + path("out") +
-                                                     "/) уже содержит файл с таким именем."}));
+                                                     "/) недоступна для записи: " + text(5)}));
     EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{"a.pdf"});
     EXPECT_EQ(names(scratch_ / "in"), (std::vector<std::string>{"a.pdf", "b.pdf"}));
 }
