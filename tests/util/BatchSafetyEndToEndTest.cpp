@@ -234,8 +234,8 @@ TEST_F(BatchSafetyEndToEnd, ConsoleReaderThatGoesAwayStopsNothing) {
     for (const auto& a : signArgs("logs")) command += hosttest::sh(a) + " ";
     std::string env;
     for (const auto& [k, v] : env_) env += v ? k + "=" + hosttest::sh(*v) + " " : "";
-    const hosttest::Command r =
-        hosttest::run("env -u ZVPDF_PIN -u XDG_STATE_HOME " + env + command + "| head -c 5 >/dev/null; exit ${PIPESTATUS[0]}");
+    const hosttest::Command r = hosttest::run("bash -c " + hosttest::sh("env -u ZVPDF_PIN -u XDG_STATE_HOME " + env + command +
+                                                                       "| head -c 5 >/dev/null; exit ${PIPESTATUS[0]}"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(expectEveryOutputVerifies("vlogs"), 6u);
     std::vector<std::string> expected;
@@ -286,14 +286,12 @@ TEST_F(BatchSafetyEndToEnd, VerificationWritesItsJsonReportBesideTheLog) {
 }
 
 TEST_F(BatchSafetyEndToEnd, PlugInThatDidNotLoadEndsTheRunWithAFailure) {
-    // An installation whose plug-in file is there but no plug-in.
-    const fs::path install = scratch_ / "install";
-    fs::create_directories(install / "plug_ins");
-    for (const auto& e : fs::directory_iterator(ZV_INSTALL_DIR))
-        if (e.path().filename() != "plug_ins") fs::create_symlink(e.path(), install / e.path().filename());
-    writeFile(install / "plug_ins" / "ZarvenaPDF.so", "not a shared object");
+    // A plug-in folder whose plug-in file is there but is no plug-in.
+    const fs::path plugins = scratch_ / "plug_ins";
+    fs::create_directories(plugins);
+    writeFile(plugins / "ZarvenaPDF.so", "not a shared object");
     documents(3);
-    env_["ZVPDF_INSTALL_DIR"] = install.string();
+    env_["ZVPDF_PLUGIN_DIR"] = plugins.string();
     const ProgramResult r = util(signArgs("logs"));
     EXPECT_EQ(r.status, 125) << r.out << r.err;
     const auto lines = logLines(logFile(scratch_ / "logs"));
