@@ -197,7 +197,9 @@ TEST_P(KilledRun, LeavesOnlyCompleteDocumentsAndTheNextRunFinishes) {
         run.signal(c.signal);
         status = run.wait();
     }
-    if (c.signal == SIGINT && status != 0) {
+    // A signal that comes before the run has begun ends the program the
+    // ordinary way; one during the run ends it as interrupted.
+    if (c.signal != SIGKILL && status != 128 + c.signal) {
         // Interrupted: a failure status, the log says so last.
         EXPECT_EQ(status, 125);
         const auto lines = logLines(logFile(scratch_ / "logs"));
@@ -219,7 +221,7 @@ TEST_P(KilledRun, LeavesOnlyCompleteDocumentsAndTheNextRunFinishes) {
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledRun,
                          ::testing::Values(KillCase{SIGKILL, 1}, KillCase{SIGKILL, 4}, KillCase{SIGKILL, 9},
-                                           KillCase{SIGKILL, 15}, KillCase{SIGINT, 0}, KillCase{SIGINT, 2},
+                                           KillCase{SIGKILL, 15}, KillCase{SIGINT, 0}, KillCase{SIGINT, 1}, KillCase{SIGINT, 2},
                                            KillCase{SIGINT, 7}, KillCase{SIGINT, 14}, KillCase{SIGTERM, 5}),
                          [](const auto& p) {
                              const char* name = p.param.signal == SIGKILL  ? "Kill"
