@@ -171,7 +171,9 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
             logFailure(copyFailure(copyError, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose,
                                    s.DirTrueForSign));
             if (errorFolder) {
-                if (const CopyFailure failure = copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true))
+                // A source that could not be read is told once.
+                const CopyFailure failure = copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true);
+                if (failure && !(failure.source && copyError.source))
                     logFailure(copyFailure(failure, texts::kSignErrorFolderHasFileOpen,
                                            texts::kSignErrorFolderHasFileClose, s.DirFalseForSign));
             }

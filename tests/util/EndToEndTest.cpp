@@ -248,19 +248,23 @@ TEST_F(EndToEnd, ReadOnlyOutputFolderStopsAtTheFirstDocumentWithItsCode) {
 // ends the run as an unknown failure; no unsigned copy is left among the
 // signed documents and every source is still there.
 TEST_F(EndToEnd, LogOnAFullDiskEndsTheRunAndLosesNothing) {
-    for (int i = 0; i < 300; ++i) document("doc" + std::to_string(1000 + i) + ".pdf");
+    // Long names fill the log fast; the limit leaves room for the settings'
+    // shared memory (32 KiB), so the plug-in loads and every document fails
+    // for want of the certificate's key.
+    const std::string padding(180, 'x');
+    for (int i = 0; i < 300; ++i) document("doc" + std::to_string(1000 + i) + padding + ".pdf");
     // Warm up: the settings and the store exist before the limit applies.
     ASSERT_EQ(util({"v", "-i", path("in"), "-E", "-r", path("warm")}).status, 0);
     const ProgramResult r = util(
         {"sign", "-E", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r", path("logs"), "-c",
          TestPki::path("ee-2012-512.cer").string()},
-        {}, {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""});
+        {}, {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "Unknown Exception\n");
     EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
     EXPECT_EQ(names(scratch_ / "in").size(), 300u);
-    EXPECT_EQ(readFile(scratch_ / "in" / "doc1000.pdf"), hosttest::handmadePdf(1));
-    EXPECT_LE(fs::file_size(onlyFile(scratch_ / "logs")), 8u * 1024);
+    EXPECT_EQ(readFile(scratch_ / "in" / ("doc1000" + padding + ".pdf")), hosttest::handmadePdf(1));
+    EXPECT_LE(fs::file_size(onlyFile(scratch_ / "logs")), 64u * 1024);
     EXPECT_GT(names(scratch_ / "err").size(), 10u);
 }
 
