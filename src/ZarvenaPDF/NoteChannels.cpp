@@ -1,6 +1,7 @@
 #include "ZarvenaPDF/NoteChannels.h"
 
 #include <cstdio>
+#include <string>
 
 #include "ZarvenaPDF/ScriptLiteral.h"
 #include "core/MessageCatalogue.h"
@@ -25,15 +26,20 @@ std::string errorInfoLine(const std::u16string& text) {
     return "ErrorInfo.Message = \"" + scriptStringBody(Zarvena::text::utf16ToCp1251(joined)) + "\";";
 }
 
+std::string errorCodeLine(std::uint32_t systemError) {
+    return "ErrorInfo.Code = \"" + std::to_string(systemError) + "\";";
+}
+
 void SetScriptErrorInfo(PluginState& state, const CAlertNote& note) {
     if (note.text().empty()) return;
     state.hostApi().runScript(errorInfoLine(note.text()));
+    if (note.systemError() != 0) state.hostApi().runScript(errorCodeLine(note.systemError()));
 }
 
 CAlertNote MakeAlertNote(PluginState& state, std::int32_t code, std::u16string text, bool withDetail,
                          std::uint32_t systemError) {
     (void)code;
-    if (!withDetail || systemError == 0) return CAlertNote(std::move(text));
+    if (!withDetail || systemError == 0) return CAlertNote(std::move(text), std::nullopt, systemError);
     char hex[16];
     std::snprintf(hex, sizeof hex, "[0x%X]\n", static_cast<unsigned>(systemError));
     text += u"\n\n---\n";
@@ -42,7 +48,7 @@ CAlertNote MakeAlertNote(PluginState& state, std::int32_t code, std::u16string t
     Zarvena::CWStringProxy description;
     if (state.core != nullptr) state.core->GetErrorText(systemError, &description);
     text += description.str();
-    return CAlertNote(std::move(text), detail);
+    return CAlertNote(std::move(text), detail, systemError);
 }
 
 void ReportNote(PluginState& state, const CAlertNote& note, bool asAlert) {

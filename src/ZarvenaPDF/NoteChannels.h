@@ -18,8 +18,10 @@ std::u16string catalogueText(const PluginState& state, std::uint32_t code);
 void ShowAlertNote(PluginState& state, const CAlertNote& note);
 
 // Hands the text to the host-side script as ErrorInfo.Message: line feeds
-// removed, converted to Windows-1251 and escaped as a string literal.
-// Nothing for an empty text.
+// removed, converted to Windows-1251 and escaped as a string literal; then,
+// when the note carries a system error, the code as ErrorInfo.Code in
+// decimal (the form-script context takes only string literals), so a caller
+// can act on the code without parsing the text. Nothing for an empty text.
 void SetScriptErrorInfo(PluginState& state, const CAlertNote& note);
 
 // A note with text; with withDetail and a non-zero systemError the text goes
@@ -33,5 +35,8 @@ void ReportNote(PluginState& state, const CAlertNote& note, bool asAlert);
 
 // The script line `ErrorInfo.Message = "...";` for a text (exposed for tests).
 std::string errorInfoLine(const std::u16string& text);
+
+// The script line `ErrorInfo.Code = "<decimal>";` for a system error.
+std::string errorCodeLine(std::uint32_t systemError);
 
 }  // namespace zv::plugin

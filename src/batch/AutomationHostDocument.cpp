@@ -33,7 +33,7 @@ ScriptResult AutomationHostDocument::Call(const std::string& name, const std::ve
     }
     switch (value.kind) {
         case host::ScriptValue::Kind::Boolean: return ScriptResult::of(value.boolean);
-        case host::ScriptValue::Kind::Text: return ScriptResult::message(value.text);
+        case host::ScriptValue::Kind::Text: return ScriptResult::message(value.text, value.errorCode);
         default: return ScriptResult::other();
     }
 }

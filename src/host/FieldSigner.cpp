@@ -24,10 +24,24 @@ namespace win = Zarvena::win;
 
 namespace {
 
-// The handler said no; carries its message out of the signing callbacks.
+// The handler said no; carries its message and code out of the signing
+// callbacks.
 struct Refusal {
     std::u16string message;
+    std::uint32_t code = 0;
 };
+
+// ErrorInfo.Code as the handler wrote it: a decimal system error. Anything
+// else (a sign, a letter, more than 32 bits) is no code at all.
+std::uint32_t decimalCode(const std::optional<std::u16string>& text) {
+    if (!text || text->empty() || text->size() > 10) return 0;
+    std::uint64_t value = 0;
+    for (char16_t c : *text) {
+        if (c < u'0' || c > u'9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - u'0');
+    }
+    return value <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(value) : 0;
+}
 
 // A handler asking for more than this to be reserved is broken.
 constexpr std::uint32_t kMaxSignatureSize = 16u << 20;
@@ -140,11 +154,16 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
 
     FormScriptContext& scripts = host_.scripts();
     scripts.erase("ErrorInfo.Message");
+    scripts.erase("ErrorInfo.Code");
     auto scriptMessage = [&]() { return scripts.value("ErrorInfo.Message").value_or(u""); };
     auto handlerMessage = [&](const char16_t* fallback) {
         std::u16string m = scriptMessage();
         if (m.empty() && h->GetTextProperty != nullptr) m = takeText(h->GetTextProperty(h->engine, "exception", 0));
-        return m.empty() ? std::u16string(fallback) : m;
+        return Refusal{m.empty() ? std::u16string(fallback) : m, decimalCode(scripts.value("ErrorInfo.Code"))};
+    };
+    auto refused = [&](const char16_t* fallback) {
+        Refusal refusal = handlerMessage(fallback);
+        return FieldOutcome{false, std::move(refusal.message), refusal.code};
     };
 
     ZvDoc* doc = document.asDoc();
@@ -153,7 +172,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     operation.begin(ZV_OP_SCRIPT, parameters, false);
     operation.begin(ZV_OP_SIGN, parameters, false);
     if (h->PerformOperation != nullptr && h->PerformOperation(h->engine, 1, parameters, 0) != 1)
-        return {false, handlerMessage(u"The signer's certificate was not found.")};
+        return refused(u"The signer's certificate was not found.");
 
     auto certificates = std::make_unique<ZvDict_>();
     auto appearance = std::make_unique<ZvDict_>();
@@ -165,16 +184,16 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     properties.widget = document.wrap(widget);
     properties.appearance = appearance.get();
     if (h->GetSigProperties(h->engine, &properties) != 1 || !scriptMessage().empty())
-        return {false, handlerMessage(u"The handler could not prepare the signature.")};
+        return refused(u"The handler could not prepare the signature.");
     if (!certificates->getBinary("0"))
-        return {false, handlerMessage(u"The handler has no certificate to sign with.")};
+        return refused(u"The handler has no certificate to sign with.");
 
     QPDFObjectHandle appearanceStream;
     if (appearance->getString("type") && h->CreateAppearance != nullptr) {
         ZvObj* made = nullptr;
         ZvAppearanceRequest ar{sizeof(ZvAppearanceRequest), doc, properties.widget, document.wrap(page)};
         if (h->CreateAppearance(h->engine, &made, &ar) != 1 || made == nullptr || !made->handle.isStream())
-            return {false, handlerMessage(u"The handler could not draw the signature's appearance.")};
+            return refused(u"The handler could not draw the signature's appearance.");
         appearanceStream = made->handle;
     } else {
         appearanceStream = AppearanceService::blank(document, right - left, top - bottom);
@@ -187,7 +206,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     sizeRequest.size = sizeof sizeRequest;
     sizeRequest.compute = 0;
     if (h->GetSigValue(h->engine, &sizeRequest) != 1 || sizeRequest.length == 0)
-        return {false, handlerMessage(u"The handler could not tell the size of the signature.")};
+        return refused(u"The handler could not tell the size of the signature.");
     if (sizeRequest.length > kMaxSignatureSize)
         throw HostError(win::ERROR_INVALID_DATA, "the handler asks to reserve an implausible signature size");
 
@@ -259,7 +278,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
             HostMemory value(valueRequest.value);
             if (data.failed()) throw HostError(win::ERROR_READ_FAULT, "the signed bytes could not be read");
             if (answer != 1 || value == nullptr || valueRequest.length == 0)
-                throw Refusal{handlerMessage(u"The handler could not compute the signature.")};
+                throw handlerMessage(u"The handler could not compute the signature.");
             if (data.delivered() != data.total())
                 throw HostError(win::ERROR_INVALID_DATA, "the handler did not read every signed byte");
             const auto* p = static_cast<const std::uint8_t*>(value.get());
@@ -268,7 +287,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
            host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
                                        : SignedFileWriter::Placement::TemporaryCopy);
     } catch (const Refusal& refusal) {
-        return {false, refusal.message};
+        return {false, refusal.message, refusal.code};
     }
     if (!flushNow) host_.noteUnflushedSave(document.path().parent_path());
     return {true, {}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ struct ZV_EXPORT FieldRequest {
 
 struct FieldOutcome {
     bool signedOk = false;
-    std::u16string message;  // why the handler refused (empty on success)
+    std::u16string message;      // why the handler refused (empty on success)
+    std::uint32_t errorCode = 0;  // the handler's ErrorInfo.Code, 0 when it gave none
 };
 
 // The signing road through a handler, in the order the handler expects:

@@ -71,11 +71,11 @@ ScriptValue SignScript::run(const std::vector<ScriptArgument>& arguments) {
         parameters.putText("contactInfo", request.contact);
 
         const FieldOutcome outcome = FieldSigner(document_.host(), handler).sign(*document, request);
-        if (!outcome.signedOk) return ScriptValue::message(outcome.message);
+        if (!outcome.signedOk) return ScriptValue::message(outcome.message, outcome.errorCode);
         document_.reload();
         return ScriptValue::of(true);
     } catch (const HostError& e) {
-        return message(e.what());
+        return ScriptValue::message(Zarvena::text::utf8ToUtf16(e.what()), e.code());
     }
 }
 

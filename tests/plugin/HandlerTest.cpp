@@ -209,7 +209,9 @@ TEST_F(Handler, CertificateListForTheHost) {
     core.exportResult = 0x80092004;
     core.exportCode = 117;
     EXPECT_EQ(handler->PerformOperation(nullptr, 7, FakeHost::asDict(host.dict()), 0), 0);
-    EXPECT_EQ(host.lastScript(), errorLine(text(117) + u"---[0x80092004]Some error."));
+    ASSERT_GE(host.scripts.size(), 2u);
+    EXPECT_EQ(host.scripts[host.scripts.size() - 2], errorLine(text(117) + u"---[0x80092004]Some error."));
+    EXPECT_EQ(host.lastScript(), "ErrorInfo.Code = \"2148081668\";");
     EXPECT_EQ(handler->PerformOperation(nullptr, 7, FakeHost::asDict(host.dict()), 1), 0);
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_EQ(host.alerts[0].second, text(117) + u"\n\n---\n[0x80092004]\nSome error.");

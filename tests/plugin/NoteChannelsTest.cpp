@@ -62,5 +62,36 @@ TEST_F(Notes, ScriptLineJoinsLinesAndCannotBeBrokenOutOf) {
     EXPECT_EQ(zv::plugin::errorInfoLine(u"a\nb"), "ErrorInfo.Message = \"ab\";");
 }
 
+// The system error a note was made with reaches the script as a decimal
+// ErrorInfo.Code next to the message, with or without the detail in the text.
+TEST_F(Notes, SystemErrorReachesTheScriptAsADecimalCode) {
+    struct Case {
+        bool withDetail;
+        std::uint32_t systemError;
+        const char16_t* code;  // null: no ErrorInfo.Code
+    };
+    const Case cases[] = {
+        {true, 0x8010006B, u"2148532331"},  // a wrong PIN: above INT32_MAX, must not turn negative
+        {false, 0x8010006B, u"2148532331"},
+        {true, 5, u"5"},
+        {true, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemError);
+        const auto note = zv::plugin::MakeAlertNote(state, 110, text(110), c.withDetail, c.systemError);
+        EXPECT_EQ(note.systemError(), c.systemError);
+        host.scripts.clear();
+        zv::plugin::SetScriptErrorInfo(state, note);
+        zv::host::FormScriptContext context;
+        for (const std::string& line : host.scripts) EXPECT_TRUE(context.run(std::string_view(line))) << line;
+        EXPECT_TRUE(context.value("ErrorInfo.Message"));
+        EXPECT_EQ(context.value("ErrorInfo.Code"), c.code ? std::optional<std::u16string>(c.code) : std::nullopt);
+    }
+    // A note without text says nothing, code or not.
+    host.scripts.clear();
+    zv::plugin::SetScriptErrorInfo(state, zv::plugin::CAlertNote(u"", std::nullopt, 5));
+    EXPECT_TRUE(host.scripts.empty());
+}
+
 }  // namespace
 }  // namespace plugintest

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "PluginFixture.h"
+#include "ZarvenaPDF/NoteChannels.h"
 #include "ZarvenaPDF/RunOnWorker.h"
 #include "zvlib/LastError.h"
 
@@ -257,6 +258,7 @@ struct FailureCase {
     void (*arrange)(FakeCore&);
     std::size_t updates;
     std::u16string message;
+    std::uint32_t systemError;  // handed on as ErrorInfo.Code; 0: no code line
 };
 
 const FailureCase kFailureCases[] = {
@@ -265,17 +267,18 @@ const FailureCase kFailureCases[] = {
          c.beginSignResult = 0x80090016;
          c.beginSignCode = 103;
      },
-     0, u"A private key container access is fail.---[0x80090016]Some error."},
+     0, u"A private key container access is fail.---[0x80090016]Some error.", 0x80090016},
     {"second_update",
-     [](FakeCore& c) { c.failUpdateAt = 1; }, 2, u"Can't get a signature.---[0x80090008]Invalid algorithm specified."},
+     [](FakeCore& c) { c.failUpdateAt = 1; }, 2, u"Can't get a signature.---[0x80090008]Invalid algorithm specified.",
+     0x80090008},
     {"finish_code_alone",
-     [](FakeCore& c) { c.finishCode = 107; }, 3, u"Size of signature is too long."},
+     [](FakeCore& c) { c.finishCode = 107; }, 3, u"Size of signature is too long.", 0},
     {"finish_time_stamp",
      [](FakeCore& c) {
          c.finishResult = 0x80090008;
          c.finishCode = 131;
      },
-     3, u"Time stamp value is incorrect.---[0x80090008]Invalid algorithm specified."},
+     3, u"Time stamp value is incorrect.---[0x80090008]Invalid algorithm specified.", 0x80090008},
 };
 
 class SigningFailure : public Signing, public ::testing::WithParamInterface<FailureCase> {};
@@ -290,7 +293,11 @@ TEST_P(SigningFailure, ReportsTheFailingCallAndReleasesEverything) {
     EXPECT_EQ(core.updates.size(), GetParam().updates);
     EXPECT_EQ(value.value, nullptr);
     EXPECT_EQ(value.length, 0u);
-    EXPECT_EQ(host.lastScript(), errorLine(GetParam().message));
+    std::vector<std::string> lines{errorLine(GetParam().message)};
+    if (GetParam().systemError != 0) lines.push_back(zv::plugin::errorCodeLine(GetParam().systemError));
+    ASSERT_GE(host.scripts.size(), lines.size());
+    EXPECT_EQ(std::vector<std::string>(host.scripts.end() - static_cast<std::ptrdiff_t>(lines.size()), host.scripts.end()),
+              lines);
     EXPECT_EQ(core.liveCertificates, 0);
     EXPECT_EQ(core.liveSignContexts, 0);
     EXPECT_EQ(host.liveMemory, 0);
