@@ -129,10 +129,12 @@ protected:
         store({"trust", TestPki::path("root.cer").string()});
         store({"import", TestPki::path("ca.cer").string(), "--store", "CA"});
     }
-    void store(const std::vector<std::string>& arguments) {
+    void store(const std::vector<std::string>& arguments, EnvChanges extra = {}) {
         std::vector<std::string> argv{ZV_STORE_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const ProgramResult r = runProgram(argv, env_);
+        EnvChanges env = env_;
+        for (const auto& [k, v] : extra) env[k] = v;
+        const ProgramResult r = runProgram(argv, env);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     std::string path(const std::string& name) const { return (scratch_ / name).string(); }
@@ -301,6 +303,26 @@ TEST_F(BatchSafetyEndToEnd, PlugInThatDidNotLoadEndsTheRunWithAFailure) {
                          docName(0), "[-] Модуль подписи \"Зарвена PDF\" не загружен. Переустановите \"Зарвена PDF\".",
                          "[-] Пакетная обработка остановлена: остальные документы не обработаны."}));
     EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
+}
+
+TEST_F(BatchSafetyEndToEnd, WrongPinIsTriedOnceOverABatchThatSkipsErrors) {
+    store({"import", TestPki::path("ee-pin.cer").string(), "--key", TestPki::path("ee-pin.key.pem").string(),
+           "--pin-env", "ZV_TEST_PIN"},
+          {{"ZV_TEST_PIN", TestPki::read("pin.txt")}});
+    documents(4);
+    std::vector<std::string> argv = signArgs("logs");
+    argv[12] = TestPki::path("ee-pin.cer").string();
+    env_["ZVPDF_PIN"] = "not the PIN";
+    const ProgramResult r = util(argv);
+    EXPECT_EQ(r.status, 125) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("Exception: 0x8010006B ", 0), 0u) << r.err;
+    const auto lines = logLines(logFile(scratch_ / "logs"));
+    ASSERT_EQ(lines.size(), 3u) << "the PIN was tried on more than one document";
+    EXPECT_EQ(lines[0], docName(0));
+    EXPECT_EQ(lines[2], "[-] Пакетная обработка остановлена: остальные документы не обработаны.");
+    EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
+    EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{docName(0)});
+    EXPECT_EQ(r.out.find("Document: 2"), std::string::npos) << r.out;
 }
 
 TEST_F(BatchSafetyEndToEnd, DefaultLogFolderOfAnotherUserIsNamedInTheMessage) {
