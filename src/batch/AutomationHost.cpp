@@ -5,6 +5,7 @@
 
 #include "batch/AutomationHostDocument.h"
 #include "batch/BatchError.h"
+#include "batch/BatchTexts.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 #include "zvlib/WinError.h"
@@ -25,7 +26,14 @@ std::unique_ptr<HostDocument> AutomationHost::createDocument() {
             options.language = host::HostLanguage::Russian;
             auto host = std::make_unique<host::Host>(std::move(options));
             host->loadPlugins();
+            // Without a handler every document would fail the same way;
+            // the run must not report success over that.
+            if (host->handler() == nullptr)
+                throw BatchStopError(Zarvena::win::ERROR_MOD_NOT_FOUND, texts::kNoHandler,
+                                     "no signature handler is loaded from " + host->options().pluginFolder.string());
             host_ = std::move(host);
+        } catch (const BatchError&) {
+            throw;
         } catch (const host::HostError& e) {
             throw BatchError(e.code(), e.what());
         } catch (const std::bad_alloc&) {

@@ -23,7 +23,8 @@ public:
     AutomationHost& operator=(const AutomationHost&) = delete;
 
     // A new document object; raises BatchError with the host's code when
-    // the host cannot be started.
+    // the host cannot be started, BatchStopError (ERROR_MOD_NOT_FOUND) when
+    // it started without a signature handler (the plug-in did not load).
     std::unique_ptr<HostDocument> createDocument();
     // createDocument as the engine takes it.
     HostDocumentFactory factory();

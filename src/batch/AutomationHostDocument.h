@@ -19,6 +19,7 @@ public:
     ScriptResult Call(const std::string& name, const std::vector<ScriptArgument>& arguments) override;
     void ReleaseScript() override { script_ = nullptr; }
     void Close() override;
+    std::string VerificationReport() const override { return document_.lastVerificationReport(); }
 
 private:
     host::AutomationDocument document_;

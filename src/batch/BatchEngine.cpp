@@ -1,12 +1,18 @@
 #include "batch/BatchEngine.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "batch/BatchObserver.h"
 #include "batch/BatchTexts.h"
+#include "batch/DisplayText.h"
 #include "batch/DocumentFolder.h"
 #include "batch/DocumentRun.h"
 #include "batch/FileCopy.h"
+#include "batch/TemporaryOutput.h"
+#include "zvlib/SystemErrorText.h"
+#include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
 namespace zv::batch {
@@ -22,13 +28,59 @@ BatchObserver& BatchEngine::observer() const {
 
 void BatchEngine::logFailure(const std::u16string& text) { log_.writeLine(texts::kFailurePrefix + text); }
 
+std::u16string BatchEngine::folderFailure(const char16_t* open, const char16_t* hasFileClose,
+                                          const std::u16string& folder, std::uint32_t code) {
+    // The target being the source itself is a name taken as well.
+    if (code == Zarvena::win::ERROR_FILE_EXISTS || code == Zarvena::win::ERROR_SHARING_VIOLATION)
+        return open + displayText(folder) + hasFileClose;
+    return open + displayText(folder) + texts::kFolderNotWritable + Zarvena::systemErrorText(code);
+}
+
+std::u16string BatchEngine::copyFailure(const CopyFailure& failure, const char16_t* open,
+                                        const char16_t* hasFileClose, const std::u16string& folder) {
+    if (failure.source) return texts::kSourceUnreadable + Zarvena::systemErrorText(failure.code);
+    return folderFailure(open, hasFileClose, folder, failure.code);
+}
+
+void BatchEngine::startOutputs(const std::u16string& folder, const char16_t* open, const char16_t* hasFileClose,
+                               std::int32_t* successCount) {
+    pending_ = std::make_unique<PendingOutputs>(outputPolicy_);
+    outputFolder_ = folder;
+    outputOpen_ = open;
+    outputClose_ = hasFileClose;
+    successCount_ = successCount;
+}
+
+std::uint32_t BatchEngine::placeOutputs() {
+    if (!pending_) return 0;
+    std::uint32_t first = 0;
+    for (const PendingOutputs::Failure& failure : pending_->commit()) {
+        // The document's lines were written when it succeeded; its name
+        // comes again so that the failure is read with the right document.
+        log_.writeLine(displayText(toText(failure.target.filename())));
+        logFailure(folderFailure(outputOpen_, outputClose_, outputFolder_, failure.code));
+        if (successCount_ != nullptr) --*successCount_;
+        if (first == 0) first = failure.code;
+    }
+    return settings_.IgnoreErrors == 0 ? first : 0;
+}
+
 std::uint32_t BatchEngine::finish(std::uint32_t code) {
+    const std::uint32_t placed = placeOutputs();
     log_.close();
-    return code;
+    report_.close();
+    return code != 0 ? code : placed;
+}
+
+std::uint32_t BatchEngine::interrupted() {
+    logFailure(texts::kInterrupted);
+    return finish(Zarvena::win::ERROR_CANCELLED);
 }
 
 bool BatchEngine::announce(const DocumentEntry& entry, std::int32_t& index) {
-    const std::u16string name = toText(entry.name);
+    // Control characters are shown escaped: a file name must not forge
+    // lines of the log or the console.
+    const std::u16string name = displayText(toText(entry.name));
     observer().OnDocument(name, index + 1);
     log_.writeLine(name);
     if (entry.isDirectory) return false;
@@ -41,14 +93,20 @@ std::optional<std::uint32_t> BatchEngine::documentFailed(const DocumentOutcome& 
                                                          const std::u16string& errorFolder,
                                                          const char16_t* copyFailedOpen,
                                                          const char16_t* copyFailedClose) {
-    const bool errorCopyFailed =
-        !errorFolder.empty() && copyDocument(source, toPath(errorFolder) / source.filename(), true) != 0;
+    const CopyFailure errorCopy =
+        errorFolder.empty() ? CopyFailure{} : copyDocument(source, toPath(errorFolder) / source.filename(), true);
     logFailure(outcome.failureText);
-    if (errorCopyFailed) logFailure(copyFailedOpen + errorFolder + copyFailedClose);
+    if (errorCopy) logFailure(copyFailure(errorCopy, copyFailedOpen, copyFailedClose, errorFolder));
+    if (outcome.stopsRun) {
+        logFailure(texts::kRunStopped);
+        const std::uint32_t code = finish(outcome.code);
+        observer().OnResult(outcome.code);
+        return code;
+    }
     if (settings_.IgnoreErrors == 0) {
-        log_.close();
+        const std::uint32_t code = finish(outcome.code);
         observer().OnResult(Zarvena::win::E_FAIL);
-        return outcome.code;
+        return code;
     }
     if (!observer().OnResult(outcome.code)) return finish(0);
     return std::nullopt;
@@ -80,6 +138,7 @@ void BatchEngine::PrepareVerify(BatchSettings settings) {
     if (!settings_.DirFalseForVerify.empty())
         settings_.DirFalseForVerify = completeFolder(settings_.DirFalseForVerify);
     prepare(settings_.DirInForVerify, texts::kVerifyFolderEmpty);
+    report_.open(toPath(log_.fullPath()));
 }
 
 std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
@@ -88,39 +147,61 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
     const auto inFolder = toPath(s.DirInForSign);
     const auto outFolder = toPath(s.DirTrueForSign);
     const bool errorFolder = !s.DirFalseForSign.empty();
+    const bool overwrite = s.RewriteFileOnSign != 0;
     signedCount = 0;
     std::int32_t index = 0;
+    removeStaleTemporaries(outFolder);
+    if (errorFolder) removeStaleTemporaries(toPath(s.DirFalseForSign));
+    startOutputs(s.DirTrueForSign, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose, &signedCount);
 
     for (const DocumentEntry& entry : listDocuments(inFolder)) {
+        if (stopRequested()) return interrupted();
         if (!announce(entry, index)) continue;
         const auto source = inFolder / entry.name;
         const auto target = outFolder / entry.name;
 
-        if (const std::uint32_t copyError = copyDocument(source, target, s.RewriteFileOnSign != 0)) {
-            const bool goOn = observer().OnResult(copyError);
-            logFailure(texts::kSignedFolderHasFileOpen + s.DirTrueForSign + texts::kSignedFolderHasFileClose);
-            if (errorFolder) (void)copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true);
-            if (s.IgnoreErrors == 0) return finish(copyError);
+        // The document is signed in a temporary copy that takes its name
+        // only when complete and flushed: the output folder never holds an
+        // unsigned or half-signed document under a document's name.
+        std::filesystem::path temporary;
+        CopyFailure copyError{checkTarget(source, target, overwrite), false};
+        if (!copyError) copyError = copyToTemporary(source, outFolder, temporary);
+        if (copyError) {
+            const bool goOn = observer().OnResult(copyError.code);
+            logFailure(copyFailure(copyError, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose,
+                                   s.DirTrueForSign));
+            if (errorFolder) {
+                // A source that could not be read is told once.
+                const CopyFailure failure = copyDocument(source, toPath(s.DirFalseForSign) / entry.name, true);
+                if (failure && !(failure.source && copyError.source))
+                    logFailure(copyFailure(failure, texts::kSignErrorFolderHasFileOpen,
+                                           texts::kSignErrorFolderHasFileClose, s.DirFalseForSign));
+            }
+            if (s.IgnoreErrors == 0) return finish(copyError.code);
             if (!goOn) return finish(0);
             continue;
         }
 
-        const DocumentOutcome outcome = signDocument(factory_, target, s);
+        DocumentOutcome outcome = signDocument(factory_, temporary, s);
         if (outcome.succeeded) {
+            pending_->add(temporary, target, overwrite);
             ++signedCount;
             log_.writeLine(std::u16string(texts::kSuccessPrefix) + texts::kSigned);
+            if (pending_->due()) {
+                if (const std::uint32_t code = placeOutputs()) return finish(code);
+            }
             if (!observer().OnResult(0)) return finish(0);
             continue;
         }
 
         // The document is sorted before its lines are written, so a log
-        // that cannot be written never leaves an unsigned copy among the
-        // signed documents.
-        removeUnlessSource(target, source);
+        // that cannot be written never leaves an unsigned copy behind.
+        ::unlink(temporary.c_str());
         if (const auto stop = documentFailed(outcome, source, s.DirFalseForSign, texts::kSignErrorFolderHasFileOpen,
                                              texts::kSignErrorFolderHasFileClose))
             return *stop;
     }
+    if (stopRequested()) return interrupted();
     return finish(0);
 }
 
@@ -129,30 +210,46 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
     const BatchSettings& s = settings_;
     const auto inFolder = toPath(s.DirInForVerify);
     const bool outFolder = !s.DirTrueForVerify.empty();
+    const bool overwrite = s.RewriteFileOnVerify != 0;
     verifiedCount = 0;
     std::int32_t index = 0;
+    if (outFolder) removeStaleTemporaries(toPath(s.DirTrueForVerify));
+    if (!s.DirFalseForVerify.empty()) removeStaleTemporaries(toPath(s.DirFalseForVerify));
+    // The count is of documents verified, whether or not their copy is
+    // placed.
+    startOutputs(s.DirTrueForVerify, texts::kVerifiedFolderHasFileOpen, texts::kVerifiedFolderHasFileClose, nullptr);
 
     for (const DocumentEntry& entry : listDocuments(inFolder)) {
+        if (stopRequested()) return interrupted();
         if (!announce(entry, index)) continue;
         const auto source = inFolder / entry.name;
 
         const DocumentOutcome outcome = verifyDocument(factory_, source, s);
+        report_.write(entry.name.string(), outcome.succeeded, outcome.failureText, outcome.code,
+                      outcome.verificationReport);
         if (outcome.succeeded) {
             ++verifiedCount;
             log_.writeLine(std::u16string(texts::kSuccessPrefix) + texts::kVerified);
             if (outFolder) {
-                const std::uint32_t copyError =
-                    copyDocument(source, toPath(s.DirTrueForVerify) / entry.name, s.RewriteFileOnVerify != 0);
-                if (copyError != 0) {
-                    logFailure(texts::kVerifiedFolderHasFileOpen + s.DirTrueForVerify +
-                               texts::kVerifiedFolderHasFileClose);
+                const auto folder = toPath(s.DirTrueForVerify);
+                const auto target = folder / entry.name;
+                std::filesystem::path temporary;
+                CopyFailure copyError{checkTarget(source, target, overwrite), false};
+                if (!copyError) copyError = copyToTemporary(source, folder, temporary);
+                if (copyError) {
+                    logFailure(copyFailure(copyError, texts::kVerifiedFolderHasFileOpen,
+                                           texts::kVerifiedFolderHasFileClose, s.DirTrueForVerify));
                     if (s.IgnoreErrors == 0) {
-                        log_.close();
-                        observer().OnResult(copyError);
-                        return copyError;
+                        const std::uint32_t code = finish(copyError.code);
+                        observer().OnResult(copyError.code);
+                        return code;
                     }
-                    if (!observer().OnResult(copyError)) return finish(0);
+                    if (!observer().OnResult(copyError.code)) return finish(0);
                     continue;
+                }
+                pending_->add(temporary, target, overwrite);
+                if (pending_->due()) {
+                    if (const std::uint32_t code = placeOutputs()) return finish(code);
                 }
             }
             if (!observer().OnResult(0)) return finish(0);
@@ -161,12 +258,12 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
 
         // A copy left in the output folder by an earlier run goes: this
         // run found the document wanting. Never the source itself.
-        if (outFolder && s.RewriteFileOnVerify != 0)
-            removeUnlessSource(toPath(s.DirTrueForVerify) / entry.name, source);
+        if (outFolder && overwrite) removeUnlessSource(toPath(s.DirTrueForVerify) / entry.name, source);
         if (const auto stop = documentFailed(outcome, source, s.DirFalseForVerify, texts::kVerifyErrorFolderHasFileOpen,
                                              texts::kVerifyErrorFolderHasFileClose))
             return *stop;
     }
+    if (stopRequested()) return interrupted();
     return finish(0);
 }
 

@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "batch/BatchLog.h"
 #include "batch/BatchSettings.h"
+#include "batch/FileCopy.h"
 #include "batch/HostDocument.h"
+#include "batch/PendingOutputs.h"
+#include "batch/VerificationReportFile.h"
 
 namespace zv::batch {
 
@@ -32,17 +37,31 @@ public:
     // folder gets its log line) and announces the count and the log path.
     void PrepareSign(BatchSettings settings);
     // Answers 0, or the code that stopped the batch (without IgnoreErrors,
-    // the first failure); signedCount receives the number of signed
-    // documents. A log that cannot be written raises BatchLogWriteError.
+    // the first failure, a failure that stops every run such as a refused PIN,
+    // ERROR_CANCELLED when a stop was requested); signedCount receives the
+    // number of signed documents. A log that cannot be written raises
+    // BatchLogWriteError. Outputs are written under temporary names and
+    // take their final names in flushed groups (PendingOutputs); temporaries
+    // of runs that are gone are removed first.
     std::uint32_t RunSign(std::int32_t& signedCount);
 
+    // As PrepareSign; also creates the verification report beside the log.
     void PrepareVerify(BatchSettings settings);
     std::uint32_t RunVerify(std::int32_t& verifiedCount);
+
+    // Asked before each document and after the last: true ends the run
+    // with ERROR_CANCELLED once the document in hand is finished or rolled
+    // back (InterruptSignals::requested in the front ends).
+    void setStopRequest(std::function<bool()> requested) { stopRequested_ = std::move(requested); }
+    // How outputs are grouped between flushes.
+    void setOutputPolicy(PendingOutputs::Policy policy) { outputPolicy_ = policy; }
 
     // The number of documents of a folder (0 for an empty folder text).
     static std::int32_t CountDocuments(const std::u16string& folder);
 
     const std::u16string& logPath() const { return log_.fullPath(); }
+    // The verification report's path (empty before PrepareVerify).
+    const std::filesystem::path& reportPath() const { return report_.path(); }
     std::int32_t documentCount() const { return documentCount_; }
 
 private:
@@ -50,8 +69,22 @@ private:
     BatchObserver& observer() const;
     // Writes "[-] " + text.
     void logFailure(const std::u16string& text);
-    // Ends the run: closes the log and answers code.
+    // Ends the run: places the pending outputs, closes the log and answers
+    // code, else the first output that could not be placed (without
+    // IgnoreErrors).
     std::uint32_t finish(std::uint32_t code);
+    // Places the pending outputs; a failure is logged under the document's
+    // name. Answers the first failure's code without IgnoreErrors, else 0.
+    std::uint32_t placeOutputs();
+    bool stopRequested() const { return stopRequested_ && stopRequested_(); }
+    std::uint32_t interrupted();
+    // The line for a folder that could not take a file: "already contains"
+    // when the name is taken, else "cannot be written" with the cause.
+    static std::u16string folderFailure(const char16_t* open, const char16_t* hasFileClose, const std::u16string& folder,
+                                        std::uint32_t code);
+    // folderFailure, or the source's own line when it could not be read.
+    static std::u16string copyFailure(const CopyFailure& failure, const char16_t* open, const char16_t* hasFileClose,
+                                      const std::u16string& folder);
     // Names the entry to the observer and in the log; false for a folder,
     // which is named but neither counted nor processed.
     bool announce(const DocumentEntry& entry, std::int32_t& index);
@@ -61,10 +94,23 @@ private:
     std::optional<std::uint32_t> documentFailed(const DocumentOutcome& outcome, const std::filesystem::path& source,
                                                 const std::u16string& errorFolder, const char16_t* copyFailedOpen,
                                                 const char16_t* copyFailedClose);
+    // Starts the outputs of a run into `folder`, named in failures with the
+    // given folder texts; an output that cannot be placed is taken off
+    // successCount (when given).
+    void startOutputs(const std::u16string& folder, const char16_t* open, const char16_t* hasFileClose,
+                      std::int32_t* successCount);
 
     HostDocumentFactory factory_;
     BatchSettings settings_;
     BatchLog log_;
+    VerificationReportFile report_;
+    std::function<bool()> stopRequested_;
+    PendingOutputs::Policy outputPolicy_;
+    std::unique_ptr<PendingOutputs> pending_;
+    std::u16string outputFolder_;
+    const char16_t* outputOpen_ = u"";
+    const char16_t* outputClose_ = u"";
+    std::int32_t* successCount_ = nullptr;
     std::int32_t documentCount_ = 0;
     bool prepared_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zv::batch {
 
@@ -12,12 +13,29 @@ namespace zv::batch {
 // line when it ends one document.
 class BatchError : public std::runtime_error {
 public:
-    explicit BatchError(std::uint32_t code, const std::string& what = "batch error")
-        : std::runtime_error(what), code_(code) {}
+    explicit BatchError(std::uint32_t code, const std::string& what = "batch error", std::string subject = {})
+        : std::runtime_error(what), code_(code), subject_(std::move(subject)) {}
     std::uint32_t code() const noexcept { return code_; }
+    // What the failure is about (a folder, UTF-8) when the code's own
+    // description does not name it; empty otherwise.
+    const std::string& subject() const noexcept { return subject_; }
 
 private:
     std::uint32_t code_;
+    std::string subject_;
+};
+
+// A failure that no further document could escape (no signature handler
+// loaded): it ends the run at once, with or without "skip errors". Its
+// text is the document's log line.
+class BatchStopError : public BatchError {
+public:
+    BatchStopError(std::uint32_t code, std::u16string logText, const std::string& what)
+        : BatchError(code, what), logText_(std::move(logText)) {}
+    const std::u16string& logText() const noexcept { return logText_; }
+
+private:
+    std::u16string logText_;
 };
 
 }  // namespace zv::batch

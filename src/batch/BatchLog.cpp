@@ -1,29 +1,38 @@
 #include "batch/BatchLog.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
 #include "batch/BatchError.h"
 #include "zvlib/TextCodec.h"
+#include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::batch {
 namespace {
 
 namespace fs = std::filesystem;
+using Zarvena::UniqueFd;
 
 // The same code for every cause: the front ends report the log's folder or
-// file as not found, whatever the system said.
+// file as not found, with the folder named.
 const std::uint32_t kCannotCreate = Zarvena::win::hresultFromWin32(Zarvena::win::ERROR_PATH_NOT_FOUND);
 
 // Names tried for one second before giving up: a batch per second is
 // already far more than anyone starts by hand.
 constexpr int kMaxNamesPerSecond = 1000;
+
+[[noreturn]] void cannotUse(const fs::path& folder, const std::string& why) {
+    throw BatchError(kCannotCreate, "the log folder cannot be used", folder.string() + " (" + why + ")");
+}
 
 std::string startTimeText() {
     const std::time_t now = std::time(nullptr);
@@ -43,14 +52,44 @@ fs::path logFolder(const std::u16string& folder) {
     return path;
 }
 
-void makeFolder(const fs::path& folder) {
-    if (folder == folder.root_path()) return;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    // A folder that exists already is what we want; a file of that name
-    // fails below, when the log file cannot be created in it.
-    if (error && error != std::errc::file_exists && !fs::exists(folder, error))
-        throw BatchError(kCannotCreate, "the log folder cannot be created");
+// A folder the user named: created with its parents, opened as it is.
+UniqueFd openGivenFolder(const fs::path& folder) {
+    if (folder != folder.root_path()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        // A folder that exists already is what we want; anything else
+        // fails when it is opened.
+    }
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) cannotUse(folder, std::strerror(errno));
+    return fd;
+}
+
+// The per-user default: its parents are made private as the base
+// directory rules ask; the folder itself must be a real directory of this
+// user, never reached through a symbolic link, so that no other user can
+// read or plant logs there.
+UniqueFd openDefaultFolder(const fs::path& folder) {
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (partial == partial.root_path()) continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) cannotUse(partial, std::strerror(errno));
+    }
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) cannotUse(folder, errno == ELOOP || errno == ENOTDIR ? "not a directory" : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) cannotUse(folder, std::strerror(errno));
+    if (st.st_uid != ::geteuid()) cannotUse(folder, "owned by another user");
+    if ((st.st_mode & 022) != 0) cannotUse(folder, "writable by other users");
+    return fd;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
+    return {};
 }
 
 }  // namespace
@@ -58,31 +97,32 @@ void makeFolder(const fs::path& folder) {
 BatchLog::~BatchLog() { close(); }
 
 fs::path BatchLog::defaultFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path base = tmp != nullptr && *tmp != '\0' ? fs::path(tmp) : fs::path("/tmp");
-    std::error_code error;
-    fs::path absolute = fs::absolute(base, error);
-    return (error ? base : absolute) / "ZarvenaPDF";
+    // Relative base directories are to be ignored.
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
+        return fs::path(state) / "zarvena" / "logs";
+    const std::string home = homeFolder();
+    if (home.empty()) throw BatchError(kCannotCreate, "no home folder for the log", "$HOME");
+    return fs::path(home) / ".local" / "state" / "zarvena" / "logs";
 }
 
 void BatchLog::open(const std::u16string& folder) {
     close();
     const fs::path dir = logFolder(folder);
-    makeFolder(dir);
+    const UniqueFd dirFd = folder.empty() ? openDefaultFolder(dir) : openGivenFolder(dir);
     const std::string stamp = startTimeText();
     for (int n = 1; n <= kMaxNamesPerSecond; ++n) {
         const std::string name = n == 1 ? stamp + ".log" : stamp + " (" + std::to_string(n) + ").log";
-        const fs::path file = dir / name;
         // O_EXCL: a run started in the same second keeps its own log.
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(dirFd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             fd_ = fd;
-            fullPath_ = Zarvena::text::utf8ToUtf16(file.lexically_normal().string());
+            fullPath_ = Zarvena::text::utf8ToUtf16((dir / name).lexically_normal().string());
             return;
         }
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) cannotUse(dir, std::strerror(errno));
     }
-    throw BatchError(kCannotCreate, "the log file cannot be created in " + dir.string());
+    cannotUse(dir, "no free log name");
 }
 
 void BatchLog::writeLine(const std::u16string& text) {

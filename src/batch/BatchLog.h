@@ -25,8 +25,10 @@ public:
     BatchLog& operator=(const BatchLog&) = delete;
 
     // Opens a new log in `folder` (empty: defaultFolder()), creating the
-    // folder and its parents. Raises BatchError(0x80070003) when the folder
-    // or the file cannot be created.
+    // folder and its parents (the default one private, 0700, and refused
+    // when it is a symbolic link, another user's or writable by others).
+    // Raises BatchError(0x80070003), its subject naming the folder and the
+    // cause, when the folder or the file cannot be created or used.
     void open(const std::u16string& folder);
     // Appends text + "\r\n" in UTF-8, at once (no buffering of our own).
     // Throws BatchLogWriteError. Does nothing on a closed log.
@@ -38,7 +40,8 @@ public:
     // The absolute path of the file.
     const std::u16string& fullPath() const { return fullPath_; }
 
-    // $TMPDIR/ZarvenaPDF/, else /tmp/ZarvenaPDF/.
+    // Per user: $XDG_STATE_HOME/zarvena/logs (an absolute XDG_STATE_HOME),
+    // else ~/.local/state/zarvena/logs.
     static std::filesystem::path defaultFolder();
 
 private:

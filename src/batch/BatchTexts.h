@@ -32,4 +32,16 @@ inline constexpr const char16_t* kVerifiedFolderHasFileClose = u") уже сод
 inline constexpr const char16_t* kVerifyErrorFolderHasFileOpen = u"Директория с файлами, не прошедшими проверку(";
 inline constexpr const char16_t* kVerifyErrorFolderHasFileClose = u"), уже содержит файл с таким именем.";
 
+// A folder that cannot be written: opening part of the folder's text +
+// completed folder + this + the cause.
+inline constexpr const char16_t* kFolderNotWritable = u") недоступна для записи: ";
+// A document that could not be read for its copy: this + the cause.
+inline constexpr const char16_t* kSourceUnreadable = u"Не удалось прочитать документ: ";
+
+// The run's own ends.
+inline constexpr const char16_t* kInterrupted = u"Пакетная обработка прервана пользователем.";
+inline constexpr const char16_t* kRunStopped = u"Пакетная обработка остановлена: остальные документы не обработаны.";
+inline constexpr const char16_t* kNoHandler =
+    u"Модуль подписи \"Зарвена PDF\" не загружен. Переустановите \"Зарвена PDF\".";
+
 }  // namespace zv::batch::texts

@@ -55,6 +55,8 @@ template <class Body>
 DocumentOutcome guarded(Body&& body) {
     try {
         return body();
+    } catch (const BatchStopError& e) {
+        return DocumentOutcome::stoppingMessage(e.logText(), e.code());
     } catch (const BatchError& e) {
         return DocumentOutcome::fromCode(e.code());
     } catch (...) {
@@ -68,6 +70,15 @@ void checkPath(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool refusesEveryDocument(const ScriptResult& result) {
+    namespace win = Zarvena::win;
+    if (result.kind != ScriptResult::Kind::Text) return false;
+    // A wrong PIN tried again locks the token after a few tries; a refused
+    // prompt would be refused again.
+    return result.code == win::SCARD_W_WRONG_CHV || result.code == win::SCARD_W_CHV_BLOCKED ||
+           result.code == win::hresultFromWin32(win::ERROR_CANCELLED);
+}
 
 DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,
                              const BatchSettings& settings) {
@@ -88,6 +99,7 @@ DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::file
                     document.get().Close();
                     return DocumentOutcome::success();
                 case ScriptResult::Kind::Text:
+                    if (refusesEveryDocument(result)) return DocumentOutcome::stoppingMessage(result.text, result.code);
                     if (call == 1) {
                         // One more try on a freshly opened document.
                         document.releaseScript();
@@ -115,15 +127,18 @@ DocumentOutcome verifyDocument(const HostDocumentFactory& factory, const std::fi
         } catch (const MissingScriptFunction&) {
             return DocumentOutcome::engineMessage(texts::kVerifyScriptMissing);
         }
+        std::string report = document.get().VerificationReport();
+        DocumentOutcome outcome;
         switch (result.kind) {
             case ScriptResult::Kind::True:
                 document.get().Close();
-                return DocumentOutcome::success();
-            case ScriptResult::Kind::Text:
-                return DocumentOutcome::scriptMessage(result.text);
-            default:
-                return DocumentOutcome::engineMessage(texts::kVerifyFailed);
+                outcome = DocumentOutcome::success();
+                break;
+            case ScriptResult::Kind::Text: outcome = DocumentOutcome::scriptMessage(result.text); break;
+            default: outcome = DocumentOutcome::engineMessage(texts::kVerifyFailed);
         }
+        outcome.verificationReport = std::move(report);
+        return outcome;
     });
 }
 

@@ -9,10 +9,16 @@ namespace zv::batch {
 
 struct BatchSettings;
 
+// Whether a script's answer refuses every further document as well: a
+// wrong PIN, a blocked PIN, a PIN prompt the user cancelled. Such a
+// document is not tried again and ends the run.
+bool refusesEveryDocument(const ScriptResult& result);
+
 // Signs one document in the host: a new document object, Open, GetScript,
 // ZVSign. true closes the document (success); a message closes it and
 // calls once more from Open with the same document object; a second message
-// is the failure. Every failure ends up in the outcome, never raised.
+// is the failure. A message that refusesEveryDocument fails at once and
+// its outcome stops the run. Every failure ends up in the outcome, never raised.
 DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,
                              const BatchSettings& settings);
 

@@ -1,12 +1,14 @@
 #include "batch/FileCopy.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "batch/TemporaryOutput.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
@@ -56,37 +58,66 @@ bool copyContent(int in, int out) {
     }
 }
 
+// rename, or with overwrite off a rename that never replaces; link and
+// unlink where the file system has no such rename.
+int renameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite) {
+    if (overwrite) return ::rename(from.c_str(), to.c_str());
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
 
-std::uint32_t copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite) {
+std::uint32_t checkTarget(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite) {
+    struct stat to {};
+    if (::lstat(target.c_str(), &to) != 0) return 0;
+    struct stat from {};
+    if (::stat(source.c_str(), &from) == 0) {
+        struct stat followed {};
+        if (::stat(target.c_str(), &followed) == 0 && sameFile(from, followed))
+            return Zarvena::win::ERROR_SHARING_VIOLATION;
+    }
+    return overwrite ? 0 : Zarvena::win::ERROR_FILE_EXISTS;
+}
+
+CopyFailure copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
+                            std::filesystem::path& temporary) {
     // Non-blocking: a FIFO named like a document must not hang the batch.
     const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in) return lastError(source);
+    if (!in) return {lastError(source), true};
     struct stat from {};
-    if (::fstat(in.get(), &from) != 0) return lastError(source);
-    if (!S_ISREG(from.st_mode)) return Zarvena::win::ERROR_ACCESS_DENIED;
+    if (::fstat(in.get(), &from) != 0) return {lastError(source), true};
+    if (!S_ISREG(from.st_mode)) return {Zarvena::win::ERROR_ACCESS_DENIED, true};
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-    bool created = true;
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && overwrite) {
-        created = false;
-        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    }
-    if (fd < 0) return lastError(target);
-    const UniqueFd out(fd);
-    struct stat to {};
-    if (::fstat(out.get(), &to) != 0) return lastError(target);
-    if (sameFile(from, to)) return Zarvena::win::ERROR_SHARING_VIOLATION;
-    if (!created && ::ftruncate(out.get(), 0) != 0) return lastError(target);
-
+    temporary = temporaryPath(folder);
+    const UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!out) return {lastError(temporary), false};
     if (!copyContent(in.get(), out.get())) {
-        const std::uint32_t code = lastError(target);
-        ::unlink(target.c_str());
-        return code;
+        // A read error is rare next to a full disk; both end the copy.
+        const std::uint32_t code = lastError(temporary);
+        ::unlink(temporary.c_str());
+        return {code, false};
     }
-    return 0;
+    return {};
+}
+
+std::uint32_t placeFile(const std::filesystem::path& temporary, const std::filesystem::path& target, bool overwrite) {
+    if (renameFile(temporary, target, overwrite) == 0) return 0;
+    const std::uint32_t code = lastError(target);
+    ::unlink(temporary.c_str());
+    return code;
+}
+
+CopyFailure copyDocument(const std::filesystem::path& source, const std::filesystem::path& target, bool overwrite) {
+    if (const std::uint32_t code = checkTarget(source, target, overwrite)) return {code, false};
+    std::filesystem::path temporary;
+    if (const CopyFailure failure = copyToTemporary(source, target.parent_path(), temporary)) return failure;
+    return {placeFile(temporary, target, overwrite), false};
 }
 
 bool removeUnlessSource(const std::filesystem::path& target, const std::filesystem::path& source) {

@@ -7,6 +7,7 @@
 #include "batch/BatchEngine.h"
 #include "batch/BatchError.h"
 #include "batch/ConsoleObserver.h"
+#include "batch/InterruptSignals.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
 #include "util/FolderCreation.h"
@@ -116,7 +117,9 @@ std::uint32_t SignCommand::run(CommandContext& context) {
     std::uint32_t result = 0;
     const std::optional<batch::BatchSettings> s = settings(context, observer, result);
     if (!s) return result;
+    const batch::InterruptSignals signals;
     batch::BatchEngine engine(context.host.factory());
+    engine.setStopRequest([&signals] { return signals.requested(); });
     engine.PrepareSign(*s);
     std::int32_t signedCount = 0;
     const std::uint32_t code = engine.RunSign(signedCount);

@@ -4,6 +4,7 @@
 #include "batch/BatchEngine.h"
 #include "batch/BatchError.h"
 #include "batch/ConsoleObserver.h"
+#include "batch/InterruptSignals.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
 #include "util/FolderCreation.h"
@@ -60,7 +61,9 @@ std::uint32_t VerifyCommand::run(CommandContext& context) {
     std::uint32_t result = 0;
     const std::optional<batch::BatchSettings> s = settings(context, observer, result);
     if (!s) return result;
+    const batch::InterruptSignals signals;
     batch::BatchEngine engine(context.host.factory());
+    engine.setStopRequest([&signals] { return signals.requested(); });
     engine.PrepareVerify(*s);
     std::int32_t verifiedCount = 0;
     if (const std::uint32_t code = engine.RunVerify(verifiedCount)) throw batch::BatchError(code, "the batch stopped");

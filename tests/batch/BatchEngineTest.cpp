@@ -68,7 +68,7 @@ protected:
         return engine.RunVerify(count);
     }
     void document(const std::string& name) { writeFile(in_ / name, kPdf + name); }
-    std::vector<std::string> log() { return logLines(onlyFile(logs_)); }
+    std::vector<std::string> log() { return logLines(logFile(logs_)); }
     // A completed folder as the log lines show it.
     static std::string folder(const fs::path& p) { return p.string() + "/"; }
 
@@ -93,7 +93,7 @@ TEST_F(BatchEngineTest, SignsEachDocumentCopyAndSkipsADirectoryNamedLikeAPdf) {
     EXPECT_EQ(observer_.events, (std::vector<std::string>{"start 3", "doc 1 a.pdf", "result 0x0", "doc 2 b.PDF",
                                                           "result 0x0", "doc 3 c.pdf", "doc 3 d.pdf", "result 0x0"}));
     EXPECT_EQ(log(), (std::vector<std::string>{"a.pdf", kSigned, "b.PDF", kSigned, "c.pdf", "d.pdf", kSigned}));
-    EXPECT_EQ(utf8(observer_.logPath), onlyFile(logs_).string());
+    EXPECT_EQ(utf8(observer_.logPath), logFile(logs_).string());
 
     for (const std::string& name : {std::string("a.pdf"), std::string("b.PDF"), std::string("d.pdf")}) {
         EXPECT_EQ(readFile(in_ / name), kPdf + name) << "a source was modified";
@@ -348,8 +348,9 @@ TEST_F(BatchEngineTest, VerificationSortsCopiesAndReportsFolderConflicts) {
     EXPECT_EQ(readFile(out_ / "b.pdf"), kPdf + "b.pdf");
     const auto lines = log();
     ASSERT_EQ(lines.size(), 7u);
+    // Not "already contains a file": the folder itself cannot be written.
     EXPECT_EQ(lines[6], "[-] Директория с файлами, не прошедшими проверку(" + folder(err_) +
-                            "), уже содержит файл с таким именем.");
+                            ") недоступна для записи: " + utf8(Zarvena::systemErrorText(win::ERROR_PATH_NOT_FOUND)));
 }
 
 TEST_F(BatchEngineTest, SigningErrorFolderThatCannotTakeTheCopyGetsItsLine) {
@@ -362,8 +363,8 @@ TEST_F(BatchEngineTest, SigningErrorFolderThatCannotTakeTheCopyGetsItsLine) {
     EXPECT_EQ(sign(s, count), win::E_FAIL);
     EXPECT_EQ(log(), (std::vector<std::string>{"a.pdf", "[-] Ошибка при создании подписи.",
                                                "[-] Директория с файлами, которые не удалось подписать, (" +
-                                                   (scratch_ / "errfile").string() +
-                                                   "/) уже содержит файл с таким именем."}));
+                                                   (scratch_ / "errfile").string() + "/) недоступна для записи: " +
+                                                   utf8(Zarvena::systemErrorText(win::ERROR_PATH_NOT_FOUND))}));
 }
 
 TEST_F(BatchEngineTest, OverlongAppearanceDescriptionFailsTheDocumentBeforeTheHostIsAsked) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <regex>
@@ -44,20 +45,75 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(BatchLog, DefaultFolderIsTheZarvenaSubFolderOfTmpdirAndIsCreated) {
-    Scratch scratch;
-    EnvGuard guard("TMPDIR");
-    ::setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+// The default folder of the current user, per the base directory rules,
+// with XDG_STATE_HOME and HOME pointed into a scratch folder.
+class DefaultLogFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("HOME", (scratch_ / "home").c_str(), 1);
+        ::unsetenv("XDG_STATE_HOME");
+    }
+    // The message the front end shows: the folder and the cause.
+    std::string refusal() {
+        BatchLog log;
+        try {
+            log.open(u"");
+        } catch (const zv::batch::BatchError& e) {
+            EXPECT_EQ(e.code(), 0x80070003u);
+            EXPECT_FALSE(log.isOpen());
+            return e.subject();
+        }
+        ADD_FAILURE() << "a log was opened in " << utf8(log.fullPath());
+        return {};
+    }
+
+    Scratch scratch_;
+    EnvGuard home_{"HOME"};
+    EnvGuard state_{"XDG_STATE_HOME"};
+    fs::path logs_ = scratch_ / "home" / ".local" / "state" / "zarvena" / "logs";
+};
+
+TEST_F(DefaultLogFolder, IsPrivateUnderTheUsersStateFolder) {
     BatchLog log;
     log.open(u"");
     const fs::path file = utf8(log.fullPath());
-    EXPECT_EQ(file.parent_path(), scratch / "tmp" / "ZarvenaPDF");
+    EXPECT_EQ(file.parent_path(), logs_);
     EXPECT_TRUE(std::regex_match(file.filename().string(),
                                  std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.log)")))
         << file;
+    for (const fs::path& folder : {logs_, logs_.parent_path(), scratch_ / "home" / ".local"})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
 
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(BatchLog::defaultFolder(), fs::path("/tmp/ZarvenaPDF"));
+    ::setenv("XDG_STATE_HOME", (scratch_ / "state").c_str(), 1);
+    EXPECT_EQ(BatchLog::defaultFolder(), scratch_ / "state" / "zarvena" / "logs");
+    // A relative base directory is not one.
+    ::setenv("XDG_STATE_HOME", "state", 1);
+    EXPECT_EQ(BatchLog::defaultFolder(), logs_);
+}
+
+TEST_F(DefaultLogFolder, ThatIsALinkOrNotPrivateIsRefusedAndNamed) {
+    fs::create_directories(logs_.parent_path());
+    fs::create_directories(scratch_ / "elsewhere");
+    fs::create_directory_symlink(scratch_ / "elsewhere", logs_);
+    std::string why = refusal();
+    EXPECT_NE(why.find(logs_.string()), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_empty(scratch_ / "elsewhere")) << "a log was written through the link";
+
+    fs::remove(logs_);
+    fs::create_directory(logs_);
+    fs::permissions(logs_, fs::perms::all);
+    why = refusal();
+    EXPECT_NE(why.find(logs_.string()), std::string::npos) << why;
+    EXPECT_NE(why.find("writable by other users"), std::string::npos) << why;
+}
+
+TEST_F(DefaultLogFolder, OwnedByAnotherUserIsRefused) {
+    fs::create_directories(logs_);
+    fs::permissions(logs_, fs::perms::owner_all);
+    // Only root can give a folder away; elsewhere the case cannot be made.
+    if (::geteuid() != 0 || ::chown(logs_.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "needs root";
+    const std::string why = refusal();
+    EXPECT_NE(why.find("owned by another user"), std::string::npos) << why;
 }
 
 TEST(BatchLog, FolderWithoutSeparatorAndNonAsciiLinesInUtf8) {

@@ -51,6 +51,16 @@ inline fs::path onlyFile(const fs::path& folder) {
     return files[0];
 }
 
+// The one batch log (".log") of a folder; the verification report beside it
+// is left out.
+inline fs::path logFile(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".log") files.push_back(e.path());
+    if (files.size() != 1) throw std::runtime_error("expected one log in " + folder.string());
+    return files[0];
+}
+
 inline std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> out;
     if (!fs::exists(folder)) return out;

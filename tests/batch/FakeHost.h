@@ -3,11 +3,19 @@
 // A HostDocument test double: it records every call in one journal and
 // answers as the test tells it, per file name. A ZVSign answered true
 // appends a marker to the opened file, as a host that signed and saved it.
+//
+// The engine signs temporary copies (".zvpdf-<pid>-<n>.partial"); the test
+// documents end in "%%EOF\n" and their own name, so the double knows a copy
+// by what follows and journals it under the name it will get
+// ("Open <folder>/a.pdf").
+// openedPaths keeps the paths actually opened.
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +24,7 @@
 
 #include "batch/BatchError.h"
 #include "batch/HostDocument.h"
+#include "batch/TemporaryOutput.h"
 
 namespace batchtest {
 
@@ -28,6 +37,7 @@ struct Behaviour {
     bool missingFunction = false;
     std::uint32_t callError = 0;   // raised by Call
     bool callThrowsOther = false;  // an exception of the host's own
+    std::string report;            // VerificationReport() after a call
 };
 
 class FakeHost {
@@ -35,6 +45,9 @@ public:
     std::map<std::string, Behaviour> byName;  // by bare file name
     std::uint32_t creationError = 0;
     std::vector<std::string> journal;
+    std::vector<std::filesystem::path> openedPaths;
+    // Called at each Call, before the answer (a test's signal, a stop).
+    std::function<void(const std::string& name)> onCall;
     std::vector<std::vector<zv::batch::ScriptArgument>> arguments;  // of each Call
     int created = 0;
 
@@ -61,9 +74,10 @@ private:
         ~Document() override { host_.journal.push_back("destroy"); }
 
         void Open(const std::filesystem::path& path) override {
-            host_.journal.push_back("Open " + path.string());
             path_ = path;
-            name_ = path.filename().string();
+            name_ = documentName(path);
+            host_.journal.push_back("Open " + (path.parent_path() / name_).string());
+            host_.openedPaths.push_back(path);
             if (behaviour().openFails) throw zv::batch::BatchError(110);
         }
         void GetScript() override {
@@ -74,6 +88,7 @@ private:
                                      const std::vector<zv::batch::ScriptArgument>& args) override {
             host_.journal.push_back("Call " + name);
             host_.arguments.push_back(args);
+            if (host_.onCall) host_.onCall(name_);
             Behaviour& b = behaviour();
             if (b.missingFunction) throw zv::batch::MissingScriptFunction(name);
             if (b.callError != 0) throw zv::batch::BatchError(b.callError);
@@ -89,8 +104,18 @@ private:
         }
         void ReleaseScript() override { host_.journal.push_back("ReleaseScript"); }
         void Close() override { host_.journal.push_back("Close"); }
+        std::string VerificationReport() const override { return host_.byName[name_].report; }
 
     private:
+        static std::string documentName(const std::filesystem::path& path) {
+            const std::string bare = path.filename().string();
+            if (!zv::batch::temporaryOwner(bare)) return bare;
+            std::ifstream in(path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const std::size_t end = text.find("%%EOF\n");
+            return end == std::string::npos ? bare : text.substr(end + 6);
+        }
+
         Behaviour& behaviour() { return host_.byName[name_]; }
 
         FakeHost& host_;

@@ -16,6 +16,7 @@
 #include "zvlib/TextCodec.h"
 
 using namespace utiltest;
+using batchtest::logFile;
 using batchtest::logLines;
 using batchtest::names;
 using batchtest::onlyFile;
@@ -169,7 +170,7 @@ TEST_F(EndToEnd, SignsAFolderWithTheStampAndATimeStampThenVerifiesIt) {
     ASSERT_EQ(v.status, 0) << v.out << v.err;
     expected.clear();
     for (const auto& d : docs) expected.insert(expected.end(), {d, kVerified});
-    EXPECT_EQ(logLines(onlyFile(scratch_ / "vlogs")), expected);
+    EXPECT_EQ(logLines(logFile(scratch_ / "vlogs")), expected);
     for (const auto& d : docs) EXPECT_EQ(readFile(scratch_ / "verified" / d), readFile(scratch_ / "out" / d));
 
     // Another signer required: the first document fails and stops the run
@@ -178,7 +179,7 @@ TEST_F(EndToEnd, SignsAFolderWithTheStampAndATimeStampThenVerifiesIt) {
                                       TestPki::path("ee-2012-512.cer").string()});
     EXPECT_EQ(other.status, 125);
     EXPECT_EQ(other.err, "Exception: 0x80090020 " + text(0x80090020) + "\n[Error: 0x80090020]\n");
-    const auto lines = logLines(onlyFile(scratch_ / "wrong"));
+    const auto lines = logLines(logFile(scratch_ / "wrong"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "b.pdf");
     EXPECT_EQ(lines[1].rfind("[-] ", 0), 0u) << lines[1];
@@ -205,10 +206,10 @@ TEST_F(EndToEnd, BadDocumentsAreSortedOutAndNothingIsLost) {
                                   path("logs"), "-c", TestPki::path("ee-2012-256.cer").string()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string outFolder = path("out") + "/";
-    const std::string exists = "[-] Директория с подписанными файлами (" + outFolder + ") уже содержит файл с таким именем.";
+    const std::string unreadable = "[-] Не удалось прочитать документ: ";
     EXPECT_EQ(logLines(onlyFile(scratch_ / "logs")),
               (std::vector<std::string>{"folder.pdf", "garbage.pdf", "[-] " + text(110), "good.pdf", kSigned,
-                                        "missing.pdf", exists, "pipe.pdf", exists}));
+                                        "missing.pdf", unreadable + text(2), "pipe.pdf", unreadable + text(5)}));
     EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{"good.pdf"});
     EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{"garbage.pdf"});
     EXPECT_EQ(readFile(scratch_ / "in" / "garbage.pdf"), "this is not a PDF document\n");
@@ -238,7 +239,7 @@ TEST_F(EndToEnd, ReadOnlyOutputFolderStopsAtTheFirstDocumentWithItsCode) {
     EXPECT_EQ(r.err, "Exception: 0x       5 " + text(5) + "\n");
     EXPECT_EQ(logLines(onlyFile(scratch_ / "logs")),
               (std::vector<std::string>{"a.pdf", "[-] Директория с подписанными файлами (" + path("out") +
-                                                     "/) уже содержит файл с таким именем."}));
+                                                     "/) недоступна для записи: " + text(5)}));
     EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{"a.pdf"});
     EXPECT_EQ(names(scratch_ / "in"), (std::vector<std::string>{"a.pdf", "b.pdf"}));
 }
@@ -247,19 +248,23 @@ TEST_F(EndToEnd, ReadOnlyOutputFolderStopsAtTheFirstDocumentWithItsCode) {
 // ends the run as an unknown failure; no unsigned copy is left among the
 // signed documents and every source is still there.
 TEST_F(EndToEnd, LogOnAFullDiskEndsTheRunAndLosesNothing) {
-    for (int i = 0; i < 300; ++i) document("doc" + std::to_string(1000 + i) + ".pdf");
+    // Long names fill the log fast; the limit leaves room for the settings'
+    // shared memory (32 KiB), so the plug-in loads and every document fails
+    // for want of the certificate's key.
+    const std::string padding(180, 'x');
+    for (int i = 0; i < 300; ++i) document("doc" + std::to_string(1000 + i) + padding + ".pdf");
     // Warm up: the settings and the store exist before the limit applies.
     ASSERT_EQ(util({"v", "-i", path("in"), "-E", "-r", path("warm")}).status, 0);
     const ProgramResult r = util(
         {"sign", "-E", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r", path("logs"), "-c",
          TestPki::path("ee-2012-512.cer").string()},
-        {}, {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""});
+        {}, {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "Unknown Exception\n");
     EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
     EXPECT_EQ(names(scratch_ / "in").size(), 300u);
-    EXPECT_EQ(readFile(scratch_ / "in" / "doc1000.pdf"), hosttest::handmadePdf(1));
-    EXPECT_LE(fs::file_size(onlyFile(scratch_ / "logs")), 8u * 1024);
+    EXPECT_EQ(readFile(scratch_ / "in" / ("doc1000" + padding + ".pdf")), hosttest::handmadePdf(1));
+    EXPECT_LE(fs::file_size(onlyFile(scratch_ / "logs")), 64u * 1024);
     EXPECT_GT(names(scratch_ / "err").size(), 10u);
 }
 
