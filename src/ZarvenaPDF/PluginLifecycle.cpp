@@ -89,14 +89,13 @@ bool PluginLifecycle::init(ZvProc aboutProc) {
         state_.core = proxy;
     }
 
+    // Settings that cannot be read or written, or a language tag we do not
+    // know, leave the plug-in on the default language (Russian, as the core
+    // then is too): a damaged settings file must not cost the user the
+    // signature handler.
     Zarvena::CWStringProxy tag;
-    if (!state_.core->GetLanguage(&tag)) return false;
-    if (tag.str() == u"RU")
-        state_.language = 1;
-    else if (tag.str() == u"EN")
-        state_.language = 0;
-    else
-        return false;
+    const bool known = state_.core->GetLanguage(&tag);
+    state_.language = known && tag.str() == u"EN" ? 0 : 1;
 
     state_.core->RegisterDefaultHandler(Zarvena::CStringProxy(state_.product),
                                         static_cast<std::uint32_t>(state_.majorVersion),

@@ -14,12 +14,19 @@ std::optional<HostProcess> HostProcess::open(pid_t processId) {
     return HostProcess(processId, std::move(fd));
 }
 
-bool HostProcess::waitForExit() const {
-    pollfd watch{fd_.get(), POLLIN, 0};
+bool HostProcess::waitForExit() const { return waitForExitOr(-1) == Wait::HostEnded; }
+
+HostProcess::Wait HostProcess::waitForExitOr(int otherFd) const {
+    // poll skips an entry whose descriptor is negative.
+    pollfd watch[2] = {{fd_.get(), POLLIN, 0}, {otherFd, POLLIN, 0}};
     for (;;) {
-        const int ready = ::poll(&watch, 1, -1);
-        if (ready > 0) return (watch.revents & (POLLIN | POLLHUP)) != 0;
-        if (ready < 0 && errno != EINTR) return false;
+        const int ready = ::poll(watch, 2, -1);
+        if (ready > 0) {
+            if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) return Wait::HostEnded;
+            if ((watch[1].revents & POLLIN) != 0) return Wait::Interrupted;
+            return Wait::Failed;
+        }
+        if (ready < 0 && errno != EINTR) return Wait::Failed;
     }
 }
 

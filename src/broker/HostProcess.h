@@ -21,6 +21,10 @@ public:
     // when the wait itself failed.
     bool waitForExit() const;
 
+    enum class Wait { HostEnded, Interrupted, Failed };
+    // The same, ending early (Interrupted) when `otherFd` becomes readable.
+    Wait waitForExitOr(int otherFd) const;
+
 private:
     HostProcess(pid_t id, Zarvena::UniqueFd fd) : id_(id), fd_(std::move(fd)) {}
 

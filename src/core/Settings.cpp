@@ -155,8 +155,10 @@ bool getLanguage(Zarvena::CWStringProxy* tag) {
     if (readSetting(HiveId::CurrentUser, kProductKey, u"Language", setting, SettingKind::Wide)) {
         const bool russian = setting.wide == u"RU";
         const bool english = setting.wide == u"EN";
-        if (russian) setLanguageIndex(LanguageRussian);
-        if (english) setLanguageIndex(LanguageEnglish);
+        // A tag that names no language of ours leaves the texts on the
+        // default language, as a missing value does; the user's value is
+        // not overwritten.
+        setLanguageIndex(english ? LanguageEnglish : LanguageRussian);
         if (tag != nullptr) *tag = setting.wide;
         return russian || english;
     }

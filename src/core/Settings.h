@@ -45,7 +45,9 @@ bool readSetting(registry::HiveId hive, std::u16string_view key, std::u16string_
 bool writeSetting(std::u16string_view key, std::u16string_view name, const Setting& setting, SettingKind kind);
 
 // The stored language tag ("RU" or "EN"); sets the process's language index.
-// A missing value is written as "RU". True for "RU" and "EN" only.
+// A missing value is written as "RU". True for "RU" and "EN" only; any other
+// stored text is handed back as it is and sets the default index (Russian),
+// like a value that cannot be read.
 bool getLanguage(Zarvena::CWStringProxy* tag);
 
 // Flag: whether bShowAcrobatWnd is 1. Returns whether the value could be read.

@@ -48,7 +48,9 @@ std::optional<std::string> readKeyLink(const fs::path& certificateFile) {
     const fs::path file = keyLinkFile(certificateFile);
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = fileio::readFile(file, maxKeyLinkFile);
+        // The store writes its links itself: a symbolic link there was
+        // planted to send the key lookup elsewhere.
+        bytes = fileio::readFile(file, maxKeyLinkFile, fileio::Links::Refuse);
     } catch (const PkiError& e) {
         if (e.code() != ERROR_FILE_NOT_FOUND) warnOnce(file.string(), std::string("ignoring key link: ") + e.what());
         return std::nullopt;

@@ -32,6 +32,17 @@ void writeAll(int fd, std::span<const std::uint8_t> data, const std::filesystem:
     }
 }
 
+const char* fileKindText(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFIFO: return "a named pipe";
+        case S_IFCHR:
+        case S_IFBLK: return "a device";
+        case S_IFSOCK: return "a socket";
+        case S_IFDIR: return "a folder";
+        default: return "something else";
+    }
+}
+
 }  // namespace
 
 std::uint32_t codeForErrno(int err, const std::filesystem::path& path) {
@@ -44,12 +55,22 @@ std::uint32_t codeForErrno(int err, const std::filesystem::path& path) {
     return Zarvena::win::errnoToWin32(err);
 }
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::size_t maxSize) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) fail(errno, path, "cannot open");
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::size_t maxSize, Links links) {
+    // O_NONBLOCK: opening a named pipe must not wait for a writer; it has
+    // no effect on the reads of a regular file.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    UniqueFd fd(::open(path.c_str(), flags));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ELOOP && links == Links::Refuse)
+            throw PkiError(codeForErrno(err, path), "cannot open " + path.string() + ": a symbolic link, refused here");
+        fail(err, path, "cannot open");
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) fail(errno, path, "cannot read");
-    if (!S_ISREG(st.st_mode)) fail(EISDIR, path, "not a regular file:");
+    if (!S_ISREG(st.st_mode))
+        throw PkiError(codeForErrno(EISDIR, path),
+                       "cannot read " + path.string() + ": " + fileKindText(st.st_mode) + ", not a regular file");
     if (static_cast<std::uint64_t>(st.st_size) > maxSize)
         throw PkiError(Zarvena::win::ERROR_FILE_TOO_LARGE, "file too large: " + path.string());
     std::vector<std::uint8_t> data;

@@ -12,8 +12,13 @@
 
 namespace zv::pki::fileio {
 
+enum class Links { Follow, Refuse };
+
 // The whole file; a file larger than maxSize fails with ERROR_FILE_TOO_LARGE.
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::size_t maxSize);
+// Anything but a regular file (a named pipe, a device, a folder) is refused
+// at once, never waited on; with Links::Refuse so is a symbolic link.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::size_t maxSize,
+                                   Links links = Links::Follow);
 
 // Replaces (or creates) path with data in one step: the bytes go to a
 // temporary file in the same folder, which is synced and renamed over path,

@@ -15,6 +15,7 @@
 #include "pki/OpenSslPtr.h"
 #include "pki/PemBlock.h"
 #include "pki/PlainKeyCache.h"
+#include "pki/WarnOnce.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -71,7 +72,11 @@ KeyFile KeyFile::load(const std::filesystem::path& path) {
             case ERROR_FILE_NOT_FOUND:
             case ERROR_PATH_NOT_FOUND: throw KeyError(KeyFailure::KeyFileMissing, e.what());
             case ERROR_FILE_TOO_LARGE: throw KeyError(KeyFailure::BadKeyFile, e.what());
-            default: throw KeyError(KeyFailure::KeyFileUnreadable, e.what());
+            default:
+                // The failure codes say nothing of which file or why; the
+                // one who set the key up learns it here.
+                warnOnce(path.string(), std::string("cannot use the key file: ") + e.what());
+                throw KeyError(KeyFailure::KeyFileUnreadable, e.what());
         }
     }
     const WipeOnExit wipe(bytes);

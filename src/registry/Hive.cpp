@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "registry/CorruptHiveReport.h"
+#include "registry/HiveFile.h"
 #include "registry/HivePath.h"
 #include "registry/KeyPath.h"
 #include "registry/RegistryError.h"
@@ -197,6 +198,7 @@ Hive::~Hive() = default;
 
 Hive Hive::open(HiveId id, Access access) {
     std::filesystem::path path = hivePath(id);
+    refuseIrregularHive(path);
     try {
         if (access == Access::Read) {
             // Checked first so that the answer for a missing hive is "not

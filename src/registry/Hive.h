@@ -21,9 +21,11 @@ namespace zv::registry {
 //
 // Failures throw RegistryError with a Windows code: kFileNotFound for a
 // missing hive file, key or value; kAccessDenied when the hive cannot be
-// written; kBadDb when writing to a damaged hive. A damaged hive file (not a
-// database, or not a settings hive) reads as empty, is reported once per
-// process on stderr and is never rewritten.
+// written; kBadDb when writing to a damaged hive; kCantOpen, at once, when a
+// named pipe, a device or a loop of symbolic links stands where the hive
+// should be. A damaged hive file (not a database, or not a settings hive)
+// reads as empty; damaged or unusable, it is reported once per process on
+// stderr and is never rewritten.
 class ZV_EXPORT Hive {
 public:
     // Opens the hive file named by hivePath(). For reading, a missing file is

@@ -48,8 +48,9 @@ std::vector<Value> readKeyValues(HiveId id, std::u16string_view key) {
     if (::stat(path.c_str(), &info) != 0) {
         const int err = errno;
         entry.hive.reset();
-        // Hive::open reports a missing or unreachable file its own way.
-        if (err != ENOENT && err != ENOTDIR && err != EACCES)
+        // Hive::open reports a missing or unreachable file, and a loop of
+        // links, its own way.
+        if (err != ENOENT && err != ENOTDIR && err != EACCES && err != ELOOP)
             throw RegistryError(error::kCantOpen, path.string() + ": " + std::strerror(err));
         return Hive::open(id, Access::Read).values(key);
     }

@@ -1,7 +1,11 @@
 #include "util/SignCommand.h"
 
+#include <string.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "batch/AutomationHost.h"
 #include "batch/BatchEngine.h"
@@ -10,8 +14,12 @@
 #include "batch/InterruptSignals.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
+#include "util/CoreDumps.h"
+#include "util/EnvironmentSecret.h"
 #include "util/FolderCreation.h"
 #include "util/LogoCheck.h"
+#include "util/SignerChecks.h"
+#include "util/TerminalPin.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -93,18 +101,10 @@ std::vector<OptionSpec> signOptions() {
 
 std::u16string wide(const std::string& text) { return Zarvena::text::utf8ToUtf16(text); }
 
-// The PIN: --pin, else ZVPDF_PIN, which leaves the environment at once so
-// that no process started later (the host's helpers) inherits it.
-std::u16string pinOf(const ParsedOptions& options) {
-    std::u16string pin;
-    if (options.given("pin") > 0) {
-        pin = wide(options.text("pin"));
-    } else if (const char* value = std::getenv(kPinVariable)) {
-        pin = wide(value);
-    }
-    ::unsetenv(kPinVariable);
-    return pin;
-}
+constexpr const char* kPinOnCommandLine =
+    "zvpdfutil: warning: a PIN given with --pin can be read by other users of this computer in the process "
+    "list; set ZVPDF_PIN or type the PIN when asked instead.\n";
+constexpr const char* kPinQuestion = "PIN-код ключа подписи: ";
 
 }  // namespace
 
@@ -112,7 +112,43 @@ SignCommand::SignCommand()
     : Command("zvpdfutil sign", "[$Revision: 3646 $]", "Usage: zvpdfutil sign [OPTIONS]...",
               "hVi:o:r:e:c:p:CF:A:u:R:L:I:P:Ew", signOptions()) {}
 
+SignCommand::~SignCommand() { wipe(environmentPin_); }
+
+void SignCommand::setEnvironmentPin(std::string pin) {
+    wipe(environmentPin_);
+    environmentPin_ = std::move(pin);
+    hasEnvironmentPin_ = true;
+}
+
+void SignCommand::wipe(std::string& secret) {
+    ::explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+// The PIN: --pin, else ZVPDF_PIN (taken out of the environment, which is
+// wiped, so that neither /proc nor a process started later shows it), else,
+// when the key needs one and a terminal is at hand, asked for without echo.
+std::u16string SignCommand::pin(const pki::Certificate& certificate, std::ostream& err) const {
+    std::string taken;
+    const bool inEnvironment = takeEnvironmentSecret(kPinVariable, taken);
+    std::u16string result;
+    if (options().given("pin") > 0) {
+        err << kPinOnCommandLine << std::flush;
+        result = wide(options().text("pin"));
+    } else if (hasEnvironmentPin_ || inEnvironment) {
+        result = wide(hasEnvironmentPin_ ? environmentPin_ : taken);
+    } else if (TerminalPin::available(STDIN_FILENO) && keyNeedsPin(certificate)) {
+        std::string typed = TerminalPin::read(STDIN_FILENO, err, kPinQuestion).value_or(std::string());
+        result = wide(typed);
+        wipe(typed);
+    }
+    wipe(taken);
+    return result;
+}
+
 std::uint32_t SignCommand::run(CommandContext& context) {
+    // From here on the PIN and the opened key are in memory.
+    disableCoreDumps();
     batch::ConsoleObserver observer(context.console.out());
     std::uint32_t result = 0;
     const std::optional<batch::BatchSettings> s = settings(context, observer, result);
@@ -150,7 +186,8 @@ std::optional<batch::BatchSettings> SignCommand::settings(CommandContext& contex
     if (!s.DirFalseForSign.empty() && !ensureFolder(s.DirFalseForSign, err)) return std::nullopt;
 
     s.Cert = CertificateFileDecoder::read(o.text("certificate"));
-    s.Pin = pinOf(o);
+    requireValidNow(s.Cert, std::time(nullptr), err);
+    s.Pin = pin(s.Cert, err);
     s.CadesType = !o.flag("cades") ? 1 : o.text("cades-format") == "t" ? 5 : 93;
     s.CurrentTSP = wide(o.text("url"));
     if (s.CurrentTSP.empty() && (s.CadesType == 5 || s.CadesType == 93)) {

@@ -1,5 +1,7 @@
 #include "util/UtilProgram.h"
 
+#include <string.h>
+
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -8,6 +10,7 @@
 #include "batch/BatchError.h"
 #include "batch/HostDetection.h"
 #include "util/Console.h"
+#include "util/EnvironmentSecret.h"
 #include "util/GlobalOptions.h"
 #include "util/ProcessTimes.h"
 #include "util/SignCommand.h"
@@ -37,6 +40,14 @@ std::string hex8(std::uint32_t code) {
 }  // namespace
 
 std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
+    // First of all, so that the PIN does not stay in /proc/PID/environ for
+    // the run, whatever the command.
+    std::string environmentPin;
+    const bool pinInEnvironment = takeEnvironmentSecret(kPinVariable, environmentPin);
+    struct Wipe {
+        std::string& secret;
+        ~Wipe() { ::explicit_bzero(secret.data(), secret.size()); }
+    } wipe{environmentPin};
     std::ostream& out = console_.out();
     std::ostream& err = console_.err();
     if (!batch::IsHostInstalled()) {
@@ -76,6 +87,8 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
             << "Run zvpdfutil --help to see the list of options and commands\n";
         return 1;
     }
+    if (auto* sign = dynamic_cast<SignCommand*>(command.get()); sign != nullptr && pinInEnvironment)
+        sign->setEnvironmentPin(environmentPin);
     if (!command->parse(std::vector<std::string>(commandWords.begin() + 1, commandWords.end()), err)) return 1;
     if (command->helpWanted()) {
         command->printHelp(out);

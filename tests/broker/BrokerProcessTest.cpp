@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstring>
@@ -526,6 +527,91 @@ TEST_F(BrokerProcessTest, CadesTRoundTrip) {
     EXPECT_EQ(result.DigestValidity, 7);
     EXPECT_GE(result.SignatureValidity, 3);
     direct.DestroyVerifyContext(verify);
+}
+
+// --- the socket's life -------------------------------------------------------
+
+bool isSocket(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool waitForSocket(const fs::path& path) {
+    for (int i = 0; i < 1000 && !isSocket(path); ++i) std::this_thread::sleep_for(10ms);
+    return isSocket(path);
+}
+
+// A socket file left by a broker that was killed is replaced; one that a
+// broker listens on still stops a second broker for the channel.
+TEST_F(BrokerProcessTest, StaleSocketIsReplacedALiveOneIsNot) {
+    const fs::path socket = *zv::ipc::ChannelPath::socketPath(u"stale", nullptr);
+    ASSERT_TRUE(zv::ipc::ChannelPath::prepareFolder(socket.parent_path(), nullptr));
+    {
+        // Bound and closed without unlinking: what a killed broker leaves.
+        const Zarvena::UniqueFd left(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(left.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(isSocket(socket));
+    ASSERT_EQ(connectTo(socket), -1);
+
+    HostProcess host;
+    ChildProcess first(brokerArgs("stale", std::to_string(host.pid())), sandbox_.dir() / "first.err");
+    // Listening: a connection is taken (and refused: not the host).
+    bool listening = false;
+    for (int i = 0; i < 1000 && !listening; ++i) {
+        const int fd = connectTo(socket);
+        listening = fd >= 0;
+        if (fd >= 0) ::close(fd);
+        else std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(listening) << first.stderrText();
+    EXPECT_FALSE(first.waitExit(100ms).has_value()) << first.stderrText();
+
+    ChildProcess second(brokerArgs("stale", std::to_string(host.pid())), sandbox_.dir() / "second.err");
+    EXPECT_EQ(second.waitExit(10s), 1);
+    EXPECT_NE(second.stderrText().find("Address already in use"), std::string::npos) << second.stderrText();
+    EXPECT_TRUE(isSocket(socket)) << "the live broker's socket was taken away";
+    EXPECT_EQ(host.end(), 0);
+    EXPECT_EQ(first.waitExit(30s), 0) << first.stderrText();
+    EXPECT_FALSE(fs::exists(socket));
+}
+
+// Ended from outside, the broker removes its socket and still ends by the
+// signal.
+TEST_F(BrokerProcessTest, TerminationRemovesTheSocket) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::u16string channel = u"ended-" + Zarvena::text::utf8ToUtf16(std::to_string(sig));
+        const fs::path socket = *zv::ipc::ChannelPath::socketPath(channel, nullptr);
+        HostProcess host;
+        ChildProcess broker(brokerArgs(Zarvena::text::utf16ToUtf8(channel), std::to_string(host.pid())),
+                            sandbox_.dir() / "ended.err");
+        ASSERT_TRUE(waitForSocket(socket)) << broker.stderrText();
+        ::kill(broker.pid(), sig);
+        EXPECT_EQ(broker.waitExit(30s), 128 + sig) << broker.stderrText();
+        EXPECT_FALSE(fs::exists(socket));
+    }
+}
+
+// XDG_RUNTIME_DIR names a folder that is not there: the broker does not make
+// the session's folder, and says so whatever the debug setting.
+TEST_F(BrokerProcessTest, MissingRuntimeFolderIsAClearError) {
+    const fs::path missing = sandbox_.dir() / "no-such-runtime";
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+    ::unsetenv("ZVPDF_DEBUG");
+    HostProcess host;
+    ChildProcess broker(brokerArgs("no-runtime", std::to_string(host.pid())), sandbox_.dir() / "runtime.err");
+    const auto status = broker.waitExit(30s);
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_EQ(status, 1);
+    const std::string err = broker.stderrText();
+    EXPECT_NE(err.find(missing.string()), std::string::npos) << err;
+    EXPECT_NE(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(missing)) << "the runtime folder was created";
 }
 
 }  // namespace

@@ -184,8 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LanguageCase{"Russian", language(u"RU"), LanguageEnglish, true, u"RU", LanguageRussian, language(u"RU")},
         LanguageCase{"English", language(u"EN"), LanguageRussian, true, u"EN", LanguageEnglish, language(u"EN")},
-        // Lower case is not a language: returned, false, index kept.
-        LanguageCase{"LowerCase", language(u"ru"), LanguageEnglish, false, u"ru", LanguageEnglish, language(u"ru")},
+        // Lower case or another language is none of ours: returned, false,
+        // the default index, the stored value kept.
+        LanguageCase{"LowerCase", language(u"ru"), LanguageEnglish, false, u"ru", LanguageRussian, language(u"ru")},
+        LanguageCase{"Unknown", language(u"DE"), LanguageEnglish, false, u"DE", LanguageRussian, language(u"DE")},
         LanguageCase{"ExpandString", language(u"EN", type::kExpandString), LanguageRussian, true, u"EN",
                      LanguageEnglish, language(u"EN", type::kExpandString)},
         // A number named Language is not found, and "RU" replaces it.

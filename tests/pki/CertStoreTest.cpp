@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../registry/ChildProcess.h"
 #include "PkiTestSupport.h"
+#include "pki/KeyError.h"
+#include "pki/KeyFile.h"
 #include "pki/CertStore.h"
 #include "pki/Certificate.h"
 #include "pki/PkiError.h"
@@ -128,6 +132,66 @@ TEST_F(CertStoreTest, OpeningAMissingStoreFailsWithAFileCode) {
     EXPECT_EQ(codeOf([] { CertStore::openSystem("Trust", StoreAccess::ReadWrite); }), win::ERROR_INVALID_NAME);
     EXPECT_EQ(codeOf([] { CertStore::openSystem("ca", StoreAccess::ReadWrite); }), 0u);
     EXPECT_TRUE(fs::is_directory(storeRoot() / "CA"));
+}
+
+// What stands where a key link or a key file should be but is no file is
+// refused at once, never waited on: a named pipe would block a plain open
+// until someone writes to it. Links in the store are the store's own, so a
+// symbolic link there is refused too. Each case runs in a child that is
+// killed if it blocks.
+struct NotAFile {
+    const char* label;
+    std::function<void(const fs::path& at, const fs::path& scratch)> make;
+};
+
+const NotAFile kNotAFile[] = {
+    {"NamedPipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    {"Device", [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); }},
+    {"SymlinkLoop",
+     [](const fs::path& at, const fs::path& scratch) {
+         fs::create_symlink(scratch / "loop", at);
+         fs::create_symlink(at, scratch / "loop");
+     }},
+};
+
+TEST_F(CertStoreTest, KeyLinksAndKeyFilesThatAreNoFilesAreRefusedAtOnce) {
+    const auto der = readBytes(pki("ee-2012-256.cer"));
+    const std::string thumbprint = Certificate::decode(der).thumbprint();
+    for (const NotAFile& c : kNotAFile) {
+        SCOPED_TRACE(c.label);
+        const fs::path scratch = dir() / c.label;
+        fs::create_directories(scratch);
+        {
+            CertStore my = CertStore::openSystem("My", StoreAccess::ReadWrite);
+            my.add(der, std::string("file:") + pki("ee-2012-256.key.pem").string());
+        }
+        const fs::path link = storeRoot() / "My" / (thumbprint + ".key");
+        fs::remove(link);
+        c.make(link, scratch);
+        const auto linkIgnored = testproc::startChild([&]() -> std::int64_t {
+                                     testing::internal::CaptureStderr();
+                                     const Certificate found = CertStore::openSystem(
+                                         "My", StoreAccess::ExistingReadOnly).findExisting(der);
+                                     const std::string err = testing::internal::GetCapturedStderr();
+                                     return found && !found.keyLink() && err.find(link.string()) != std::string::npos;
+                                 })->waitAtMost(std::chrono::seconds(10));
+        EXPECT_EQ(linkIgnored, 1) << "the key link was used, not named, or waited on";
+        fs::remove(link);
+
+        const fs::path keyFile = scratch / "key.pem";
+        fs::create_directories(scratch / "more");
+        c.make(keyFile, scratch / "more");
+        const auto keyRefused = testproc::startChild([&]() -> std::int64_t {
+                                    try {
+                                        KeyFile::load(keyFile);
+                                    } catch (const KeyError& e) {
+                                        return e.failure() == KeyFailure::KeyFileUnreadable &&
+                                               std::string(e.what()).find(keyFile.string()) != std::string::npos;
+                                    }
+                                    return 0;
+                                })->waitAtMost(std::chrono::seconds(10));
+        EXPECT_EQ(keyRefused, 1) << "the key file was read, not named, or waited on";
+    }
 }
 
 TEST_F(CertStoreTest, RootShowsMachineRootsAfterTheUsersOwn) {

@@ -224,15 +224,17 @@ TEST_F(Init, TrackNumberOnlyFromMajor15) {
     EXPECT_EQ(PluginLifecycle::trackOf(3000100000u), 30);
 }
 
-TEST_F(Init, LanguageMustBeRuOrEn) {
+// Only "EN" chooses English; an unknown tag or settings that cannot be read
+// leave the plug-in on Russian, the default, with its handler registered.
+TEST_F(Init, LanguageFromTheCoreElseTheDefault) {
     struct Case {
         std::u16string tag;
         bool ok;
         bool result;
         std::int32_t language;
     };
-    for (const Case& c : {Case{u"EN", true, true, 0}, Case{u"RU", true, true, 1}, Case{u"ru", true, false, 0},
-                          Case{u"DE", true, false, 0}, Case{u"RU", false, false, 0}}) {
+    for (const Case& c : {Case{u"EN", true, true, 0}, Case{u"RU", true, true, 1}, Case{u"ru", false, true, 1},
+                          Case{u"DE", false, true, 1}, Case{u"EN", false, true, 1}, Case{u"", false, true, 1}}) {
         FakeHost h;
         FakeCore k;
         k.language = c.tag;

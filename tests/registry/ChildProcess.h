@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,21 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() { (void)wait(); }
+
+    // The same, but a child still running after `timeout` is killed and
+    // gives nullopt: for code that must not block.
+    std::optional<std::int64_t> waitAtMost(std::chrono::milliseconds timeout) {
+        if (pid_ <= 0) return std::nullopt;
+        pollfd ready{resultFd_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) {
+            kill(pid_, SIGKILL);
+            close(resultFd_);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return std::nullopt;
+        }
+        return wait();
+    }
 
     std::optional<std::int64_t> wait() {
         if (pid_ <= 0) return std::nullopt;

@@ -13,14 +13,15 @@
 
 namespace utiltest {
 
-// A self-signed EC certificate, DER.
-inline std::string selfSignedCertificate() {
+// A self-signed EC certificate, DER, valid from now + `from` to now + `to`
+// seconds.
+inline std::string selfSignedCertificate(long from = 0, long to = 86400) {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 0x2A);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), from);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), to);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Util"), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);

@@ -3,17 +3,29 @@
 // its time-stamp service. Every signed file is checked with tools that are
 // not ours.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <qpdf/QPDF.hh>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "ProgramRun.h"
 #include "batch/BatchTestSupport.h"
 #include "host/HostTestSupport.h"
+#include "pki/Certificate.h"
 #include "support/TestPki.h"
 #include "zvlib/SystemErrorText.h"
 #include "zvlib/TextCodec.h"
+#include "zvlib/UniqueFd.h"
 
 using namespace utiltest;
 using batchtest::logFile;
@@ -285,6 +297,238 @@ TEST_F(EndToEnd, PinFromTheEnvironmentOpensTheKeyAndIsNeverShown) {
         EXPECT_EQ(readFile(e.path()).find(pin), std::string::npos) << "the PIN is in the log";
     for (const auto* output : {&with.out, &with.err, &without.out, &without.err})
         EXPECT_EQ(output->find(pin), std::string::npos);
+}
+
+// --- hostile settings and key files -------------------------------------------
+
+// Bounds every run of the table: a program that waits on a named pipe is
+// killed (status 137) instead of hanging the test.
+const std::vector<std::string> kBounded{"/usr/bin/timeout", "-k", "5", "120"};
+
+struct Hostile {
+    const char* label;
+    bool signs;             // the run still signs (else it fails, at once)
+    const char* namedFile;  // stderr names this file: "hive", "link", "key" or none
+};
+
+void PrintTo(const Hostile& h, std::ostream* out) { *out << h.label; }
+
+const Hostile kHostile[] = {
+    {"DamagedHive", true, "hive"},
+    {"LanguageDE", true, nullptr},
+    {"HiveIsANamedPipe", true, "hive"},
+    {"HiveIsASymlinkLoop", true, "hive"},
+    {"KeyLinkIsANamedPipe", false, "link"},
+    {"KeyFileIsANamedPipe", false, "key"},
+};
+
+class HostileSetup : public EndToEnd, public ::testing::WithParamInterface<Hostile> {
+protected:
+    fs::path hive() const { return scratch_ / "user.db"; }
+    fs::path keyCopy() const { return scratch_ / "keys" / "signer.key.pem"; }
+    void putLanguage(const std::string& tag) {
+        const ProgramResult r =
+            runProgram({ZV_REG_PROGRAM, "set", "Software\\Zarvena\\PDF", "Language", "sz", tag}, env_);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+};
+
+TEST_P(HostileSetup, WorksOnDefaultsOrFailsAtOnceNamingTheFile) {
+    const Hostile& c = GetParam();
+    const std::string label = c.label;
+    // The signer's key is a copy of its own, so that the case can replace it.
+    fs::create_directories(keyCopy().parent_path());
+    fs::copy_file(TestPki::path("ee-2012-512.key.pem"), keyCopy());
+    store({"import", TestPki::path("ee-2012-512.cer").string(), "--key", keyCopy().string()});
+    const fs::path link =
+        scratch_ / "store" / "My" /
+        (zv::pki::Certificate::decode([] {
+             const std::string der = readFile(TestPki::path("ee-2012-512.cer"));
+             return std::vector<std::uint8_t>(der.begin(), der.end());
+         }()).thumbprint() +
+         ".key");
+    ASSERT_TRUE(fs::exists(link));
+
+    // The store keeps the key where its link says.
+    std::string linked = readFile(link);
+    while (!linked.empty() && (linked.back() == '\n' || linked.back() == '\r')) linked.pop_back();
+    ASSERT_EQ(linked.rfind("file:", 0), 0u) << linked;
+    const fs::path keyFile = linked.substr(5);
+    fs::remove(hive());
+    if (label == "DamagedHive") writeFile(hive(), std::string(4096, 'x'));
+    if (label == "LanguageDE") putLanguage("DE");
+    if (label == "HiveIsANamedPipe") {
+        ASSERT_EQ(::mkfifo(hive().c_str(), 0600), 0);
+    }
+    if (label == "HiveIsASymlinkLoop") {
+        fs::create_symlink(scratch_ / "loop.db", hive());
+        fs::create_symlink(hive(), scratch_ / "loop.db");
+    }
+    if (label == "KeyLinkIsANamedPipe") {
+        fs::remove(link);
+        ASSERT_EQ(::mkfifo(link.c_str(), 0600), 0);
+    }
+    if (label == "KeyFileIsANamedPipe") {
+        fs::remove(keyFile);
+        ASSERT_EQ(::mkfifo(keyFile.c_str(), 0600), 0);
+    }
+
+    document("a.pdf");
+    const ProgramResult r = util({"sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r", path("logs"),
+                                  "-c", TestPki::path("ee-2012-512.cer").string()},
+                                 {}, kBounded);
+    // timeout(1) answers 124 when it had to stop the program, 137 when it
+    // had to kill it.
+    ASSERT_TRUE(r.status != 124 && r.status < 126) << "the run hung or was killed: " << r.status << " " << r.err;
+    if (c.signs) {
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        expectSignedCopyOf(scratch_ / "out" / "a.pdf", scratch_ / "in" / "a.pdf");
+    } else {
+        EXPECT_NE(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
+        EXPECT_EQ(readFile(scratch_ / "in" / "a.pdf"), hosttest::handmadePdf(1));
+    }
+    if (c.namedFile != nullptr) {
+        const std::string named = std::string(c.namedFile) == "hive"   ? hive().string()
+                                  : std::string(c.namedFile) == "link" ? link.string()
+                                                                       : keyFile.string();
+        EXPECT_NE(r.err.find(named), std::string::npos) << "stderr does not name " << named << ":\n" << r.err;
+    }
+    if (label == "LanguageDE") {
+        const ProgramResult stored =
+            runProgram({ZV_REG_PROGRAM, "get", "Software\\Zarvena\\PDF", "Language"}, env_);
+        EXPECT_NE(stored.out.find("DE"), std::string::npos) << "the user's value was overwritten: " << stored.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileSetup, ::testing::ValuesIn(kHostile),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+// --- the signer's certificate and the PIN -----------------------------------------
+
+TEST_F(EndToEnd, ExpiredSignerIsRefusedBeforeAnyDocument) {
+    store({"import", TestPki::path("ee-expired.cer").string(), "--key", TestPki::path("ee-expired.key.pem").string()});
+    document("a.pdf");
+    const ProgramResult r = util({"-e", "sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r",
+                                  path("logs"), "-c", TestPki::path("ee-expired.cer").string()});
+    EXPECT_EQ(r.status, 125) << r.err;
+    EXPECT_NE(r.err.find("Срок действия сертификата подписи истек: сертификат действителен с "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[Error: 0x800B0101]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "a document was announced";
+    EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch_ / "err") && !names(scratch_ / "err").empty());
+    EXPECT_FALSE(fs::exists(scratch_ / "logs") && !names(scratch_ / "logs").empty()) << "a log was written";
+}
+
+class PinRoad : public EndToEnd {
+protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        pin_ = TestPki::read("pin.txt");
+        while (!pin_.empty() && (pin_.back() == '\n' || pin_.back() == '\r')) pin_.pop_back();
+        store({"import", TestPki::path("ee-pin.cer").string(), "--key", TestPki::path("ee-pin.key.pem").string(),
+               "--pin-env", "ZV_TEST_PIN"},
+              {{"ZV_TEST_PIN", pin_}});
+        document("a.pdf");
+    }
+    std::vector<std::string> signArgs(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> argv{ZV_UTIL_PROGRAM, "sign", "-i", path("in"), "-o", path("out"), "-e",
+                                      path("err"), "-r", path("logs"), "-c", TestPki::path("ee-pin.cer").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    }
+    std::string pin_;
+};
+
+// While the program signs (held up by a time-stamp service that accepts
+// and does not answer), its environment block no longer holds the PIN and
+// it cannot leave a core file.
+TEST_F(PinRoad, EnvironmentPinIsWipedWhileTheRunGoesOn) {
+    Zarvena::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/tsa";
+
+    EnvChanges env = env_;
+    env["ZVPDF_PIN"] = pin_;
+    const StartedProgram child = startProgram(signArgs({"-C", "-F", "t", "-u", url}), env);
+    // The request for the time stamp comes after the key signed.
+    pollfd ready{listener.get(), POLLIN, 0};
+    const bool asked = ::poll(&ready, 1, 60000) == 1;
+    std::string environment, limits;
+    if (asked) {
+        environment = readFile("/proc/" + std::to_string(child.pid) + "/environ");
+        limits = readFile("/proc/" + std::to_string(child.pid) + "/limits");
+    }
+    listener.reset();  // the service goes away: the run fails at once
+    ::kill(child.pid, SIGKILL);
+    finishProgram(child);
+    ASSERT_TRUE(asked) << "the program never asked for a time stamp";
+    ASSERT_FALSE(environment.empty());
+    EXPECT_NE(environment.find("ZVPDF_STORE="), std::string::npos) << "not the program's environment";
+    EXPECT_EQ(environment.find("ZVPDF_PIN"), std::string::npos) << "the variable is still in /proc/PID/environ";
+    EXPECT_EQ(environment.find(pin_), std::string::npos) << "the PIN is still in /proc/PID/environ";
+    const auto core = limits.find("Max core file size");
+    ASSERT_NE(core, std::string::npos) << limits;
+    const std::string line = limits.substr(core, limits.find('\n', core) - core);
+    EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
+}
+
+TEST_F(PinRoad, PinOnTheCommandLineSignsWithAWarning) {
+    const ProgramResult r = runProgram(signArgs({"--pin", pin_}), env_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: a PIN given with --pin can be read by other users"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(pin_), std::string::npos);
+    expectSignedCopyOf(scratch_ / "out" / "a.pdf", scratch_ / "in" / "a.pdf");
+}
+
+// No PIN given and a terminal on standard input: the program asks, the
+// terminal shows nothing of what is typed, and the key opens.
+TEST_F(PinRoad, PinTypedOnTheTerminalWithoutEcho) {
+    int master = -1, slave = -1;
+    char name[64] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const Zarvena::UniqueFd masterFd(master), slaveFd(slave);
+    const StartedProgram child = startProgram(signArgs(), env_, {}, name);
+    // Wait for the question, then type.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool asked = false;
+    while (!asked && std::chrono::steady_clock::now() < deadline) {
+        asked = fileText(child.errName).find("PIN-код ключа подписи: ") != std::string::npos;
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (asked) {
+        // Echo goes off before the question is read; wait for it, then type.
+        termios t{};
+        while (::tcgetattr(slave, &t) == 0 && (t.c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::string line = pin_ + "\n";
+        ASSERT_EQ(::write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    } else {
+        ::kill(child.pid, SIGKILL);
+    }
+    const ProgramResult r = finishProgram(child);
+    ASSERT_TRUE(asked) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    expectSignedCopyOf(scratch_ / "out" / "a.pdf", scratch_ / "in" / "a.pdf");
+    std::string shown;
+    char buffer[512];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 100) == 1) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(shown.find(pin_), std::string::npos) << "the terminal echoed the PIN";
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u) << "echo stayed off";
 }
 
 }  // namespace

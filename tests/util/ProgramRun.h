@@ -35,8 +35,16 @@ struct ProgramResult {
 // Environment changes: a value sets the variable, nullopt removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-inline ProgramResult runProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
-                                const fs::path& cwd = {}) {
+// A started program: wait for it with finishProgram.
+struct StartedProgram {
+    pid_t pid = -1;
+    std::string outName;
+    std::string errName;
+};
+
+// Starts the program; standard input is `stdinPath` (/dev/null by default).
+inline StartedProgram startProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
+                                   const fs::path& cwd = {}, const fs::path& stdinPath = "/dev/null") {
     char outName[] = "/tmp/zvutil-out-XXXXXX";
     char errName[] = "/tmp/zvutil-err-XXXXXX";
     const int outFd = ::mkstemp(outName);
@@ -68,31 +76,42 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const EnvC
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDWR | O_NOCTTY, 0);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    StartedProgram started{-1, outName, errName};
+    const int spawned = ::posix_spawn(&started.pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(outFd);
     ::close(errFd);
-
-    ProgramResult result;
-    if (spawned == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (spawned != 0) {
+        ::unlink(outName);
+        ::unlink(errName);
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
     }
-    auto slurp = [](const char* name) {
-        std::ifstream in(name, std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ::unlink(name);
-        return text;
-    };
-    result.out = slurp(outName);
-    result.err = slurp(errName);
-    if (spawned != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+    return started;
+}
+
+inline std::string fileText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline ProgramResult finishProgram(const StartedProgram& started) {
+    ProgramResult result;
+    int status = 0;
+    while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = fileText(started.outName);
+    result.err = fileText(started.errName);
+    ::unlink(started.outName.c_str());
+    ::unlink(started.errName.c_str());
     return result;
+}
+
+inline ProgramResult runProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
+                                const fs::path& cwd = {}) {
+    return finishProgram(startProgram(argv, env, cwd));
 }
 
 }  // namespace utiltest
