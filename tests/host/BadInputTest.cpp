@@ -1,11 +1,11 @@
 // Hostile and broken documents: clear errors, and the file untouched unless
 // a signature was written completely.
 
-#include "RevisionAppender.h"
 #include "SigningFixture.h"
 #include "host/FieldSigner.h"
 #include "host/HostError.h"
 #include "host/SignatureValidator.h"
+#include "support/PdfRevisions.h"
 #include "zvlib/WinError.h"
 
 using namespace hosttest;
@@ -191,23 +191,27 @@ TEST_F(SigningFixture, HostileRevisionsNeverValidate) {
     const std::map<int, std::string> pageChanged{
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Contents 5 0 R "
             "/Resources << /Font << /F1 3 0 R >> >> >>"}};
-    const auto loop = [&] {
-        // The update's own cross-reference section does not depend on /Prev's
-        // digits: write it once to learn where it starts, then point at it.
-        const std::string once = appendRevision(good, update(pageChanged, 0));
-        return appendRevision(good, update(pageChanged, lastStartxref(once)));
+    const auto appended = [&](std::optional<std::string> prev, std::string prefix = {}) {
+        testsupport::PdfUpdate update;
+        update.objects = pageChanged;
+        update.prev = std::move(prev);
+        update.prefix = std::move(prefix);
+        return testsupport::appendUpdate(good, update);
     };
+    // The update's own cross-reference section does not depend on /Prev's
+    // digits: write it once to learn where it starts, then point at it.
+    const std::string loop = appended(std::to_string(testsupport::lastRevision(appended("0")).xref));
     struct Case {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"an update redefines an object of the signed revision", appendRevision(good, update(pageChanged))},
-        {"/Prev points at its own section", loop()},
-        {"/Prev outside the file", appendRevision(good, update(pageChanged, 999999999))},
+        {"an update redefines an object of the signed revision", appended(std::nullopt)},
+        {"/Prev points at its own section", loop},
+        {"/Prev outside the file", appended("999999999")},
         {"an update hidden after garbage past %%EOF",
-         appendRevision(good, update(pageChanged, std::nullopt, "%%EOF\nnot a PDF at all \x01\x02 trailer << >>\n"))},
+         appended(std::nullopt, "%%EOF\nnot a PDF at all \x01\x02 trailer << >>\n")},
         {"a second section shadows the signed revision",
-         appendRevision(good, update(pageChanged, lastStartxref(original)))},
+         appended(std::to_string(testsupport::lastRevision(original).xref))},
     };
     for (const Case& c : cases) {
         writeFile(file, c.bytes);

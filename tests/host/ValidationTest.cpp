@@ -6,16 +6,22 @@
 
 #include <algorithm>
 
-#include "RevisionAppender.h"
 #include "SigningFixture.h"
 #include "host/ByteRange.h"
 #include "host/SignatureValidator.h"
+#include "support/PdfRevisions.h"
 
 using namespace hosttest;
 
 namespace {
 
 std::string utf8(const std::u16string& s) { return Zarvena::text::utf16ToUtf8(s); }
+
+std::string withObjects(const std::string& pdf, std::map<int, std::string> objects) {
+    testsupport::PdfUpdate update;
+    update.objects = std::move(objects);
+    return testsupport::appendUpdate(pdf, update);
+}
 
 class Validation : public SigningFixture {
 protected:
@@ -148,8 +154,7 @@ TEST_F(Validation, FieldsSharingASignatureAreValidatedOnce) {
     const std::string sameDictionary = "<< /FT /Sig /T (Shared) /V " + value.unparse() + " >>";
     const std::string sameBytes = "<< /FT /Sig /T (Copied) /V " + value.unparseResolved() + " >>";
     for (const std::string& second : {sameDictionary, sameBytes}) {
-        writeFile(file, appendRevision(signedBytes, update({{rootNumber, catalogueWith(std::to_string(next) + " 0 R")},
-                                                            {next, second}})));
+        writeFile(file, withObjects(signedBytes, {{rootNumber, catalogueWith(std::to_string(next) + " 0 R")}, {next, second}}));
         state_->calls.clear();
         const auto outcomes = validateAll(file);
         ASSERT_EQ(outcomes.size(), 2u) << second;
@@ -167,8 +172,7 @@ TEST_F(Validation, FieldsSharingASignatureAreValidatedOnce) {
 TEST_F(Validation, AChangeAfterSigningFailsTheSignatureInTheHostsLanguage) {
     const fs::path file = signedDocument();
     const std::string content = "BT /F1 24 Tf 72 720 Td (Pay 1000000) Tj ET";
-    writeFile(file, appendRevision(readFile(file), update({{5, "<< /Length " + std::to_string(content.size()) +
-                                                               " >>\nstream\n" + content + "\nendstream"}})));
+    writeFile(file, withObjects(readFile(file), {{5, testsupport::streamBody(content)}}));
     struct Case {
         zv::host::HostLanguage language;
         const char* message;

@@ -7,11 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <map>
 
 #include "EndToEndSupport.h"
 #include "batch/BatchTestSupport.h"
-#include "host/RevisionAppender.h"
+#include "support/PdfRevisionEdits.h"
 
 namespace e2e {
 namespace {
@@ -31,68 +30,32 @@ std::string formPdf() {
     return pdf.finish();
 }
 
-// A dictionary written again with some keys replaced or added.
-std::string dictWith(QPDFObjectHandle dict, const std::map<std::string, std::string>& changes) {
-    std::string body = "<<";
-    for (const std::string& key : dict.getKeys())
-        if (changes.count(key) == 0) body += " " + key + " " + dict.getKey(key).unparse();
-    for (const auto& [key, value] : changes) body += " " + key + " " + value;
-    return body + " >>";
-}
-
-std::string ref(QPDFObjectHandle o) { return std::to_string(o.getObjGen().getObj()) + " 0 R"; }
-
 // The changes a case appends after signing, as incremental updates.
 using Change = std::function<std::string(const std::string& signedBytes)>;
 
 std::string replaceContent(const std::string& bytes) {
-    QPDF q;
-    q.processMemoryFile("signed", bytes.data(), bytes.size());
-    QPDFObjectHandle contents = QPDFObjectHandle(q.getAllPages()[0]).getKey("/Contents");
-    const std::string text = "1 0 0 rg 50 700 300 40 re f";
-    return hosttest::appendRevision(
-        bytes, hosttest::update({{contents.getObjGen().getObj(),
-                                  "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"}}));
+    testsupport::RevisionEditor edit(bytes);
+    edit.replacePageContent(0, "1 0 0 rg 50 700 300 40 re f");
+    return edit.finish();
 }
 
 std::string addPage(const std::string& bytes) {
-    QPDF q;
-    q.processMemoryFile("signed", bytes.data(), bytes.size());
-    QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
-    const int page = static_cast<int>(q.getTrailer().getKey("/Size").getIntValue());
-    std::string kids = "[";
-    for (QPDFObjectHandle kid : pages.getKey("/Kids").getArrayAsVector()) kids += ref(kid) + " ";
-    kids += std::to_string(page) + " 0 R]";
-    return hosttest::appendRevision(
-        bytes, hosttest::update({{page, "<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 595 842] /Resources << >> >>"},
-                                 {pages.getObjGen().getObj(), dictWith(pages, {{"/Kids", kids}, {"/Count", "2"}})}}));
+    testsupport::RevisionEditor edit(bytes);
+    edit.addPage();
+    return edit.finish();
 }
 
-// A red square annotation exactly over the signature's stamp.
+// A square annotation exactly over the signature's stamp.
 std::string annotateOverStamp(const std::string& bytes) {
-    QPDF q;
-    q.processMemoryFile("signed", bytes.data(), bytes.size());
-    QPDFObjectHandle page = q.getAllPages()[0];
-    const int annot = static_cast<int>(q.getTrailer().getKey("/Size").getIntValue());
-    std::string annots = "[";
-    for (QPDFObjectHandle a : page.getKey("/Annots").getArrayAsVector()) annots += ref(a) + " ";
-    annots += std::to_string(annot) + " 0 R]";
-    return hosttest::appendRevision(
-        bytes, hosttest::update({{annot, "<< /Type /Annot /Subtype /Square /Rect [100 200 300 300] /C [1 0 0] /IC [1 0 0] /P " +
-                                             ref(page) + " >>"},
-                                 {page.getObjGen().getObj(), dictWith(page, {{"/Annots", annots}})}}));
+    testsupport::RevisionEditor edit(bytes);
+    edit.addAnnotation(0, "[100 200 300 300]");
+    return edit.finish();
 }
 
 std::string changeFormValue(const std::string& bytes) {
-    QPDF q;
-    q.processMemoryFile("signed", bytes.data(), bytes.size());
-    for (QPDFObjectHandle field : q.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayAsVector()) {
-        if (!field.getKey("/FT").isNameAndEquals("/Tx")) continue;
-        return hosttest::appendRevision(
-            bytes, hosttest::update({{field.getObjGen().getObj(), dictWith(field, {{"/V", "(Petrov)"}})}}));
-    }
-    ADD_FAILURE() << "no text field";
-    return bytes;
+    testsupport::RevisionEditor edit(bytes);
+    edit.setFieldValue("Name", "Petrov");
+    return edit.finish();
 }
 
 // One byte of the page content, inside the signed range.
