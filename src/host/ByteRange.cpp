@@ -88,4 +88,11 @@ std::size_t derLength(const std::string& bytes) {
     return header + length;
 }
 
+std::string signatureValue(const std::string& contents) {
+    const std::size_t length = derLength(contents);
+    if (contents.find_first_not_of('\0', length) != std::string::npos)
+        bad("/Contents holds bytes other than zero padding after the signature");
+    return contents.substr(0, length);
+}
+
 }  // namespace zv::host

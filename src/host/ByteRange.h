@@ -31,4 +31,10 @@ struct ByteRange {
 // without its zero padding); throws HostError(ERROR_INVALID_DATA).
 std::size_t derLength(const std::string& bytes);
 
+// The signature a /Contents string holds: the DER element at its start. Only
+// zero padding may follow it; any other byte there means the placeholder was
+// written over after signing, and the signature is refused as damaged
+// (HostError(ERROR_INVALID_DATA)).
+std::string signatureValue(const std::string& contents);
+
 }  // namespace zv::host

@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 
+#include <map>
+#include <optional>
+#include <tuple>
+
 #include "host/ByteRange.h"
 #include "host/DataSource.h"
 #include "host/Host.h"
@@ -10,6 +14,7 @@
 #include "host/OperationScope.h"
 #include "host/PdfDocument.h"
 #include "host/SignerCertificate.h"
+#include "host/VerificationTexts.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
@@ -28,7 +33,54 @@ bool isCertifying(PdfDocument& document, QPDFObjectHandle value) {
     return docMdp.isIndirect() && value.isIndirect() && docMdp.getObjGen() == value.getObjGen();
 }
 
+// What makes two fields hold the same signature: one signature dictionary, or
+// the same signed range and value.
+struct SameSignature {
+    std::map<QPDFObjGen, std::size_t> byObject;
+    std::map<std::tuple<std::string, std::string>, std::size_t> byBytes;
+
+    static std::tuple<std::string, std::string> bytesOf(QPDFObjectHandle value) {
+        QPDFObjectHandle range = value.getKey("/ByteRange");
+        QPDFObjectHandle contents = value.getKey("/Contents");
+        if (!range.isArray() || !contents.isString()) return {};
+        return {range.unparse(), contents.getStringValue()};
+    }
+};
+
 }  // namespace
+
+ValidationOutcome ValidationOutcome::copyFor(std::string otherField) const {
+    ValidationOutcome copy;
+    copy.fieldName = std::move(otherField);
+    copy.filter = filter;
+    copy.handled = handled;
+    copy.problem = problem;
+    copy.damaged = damaged;
+    copy.byteRange = byteRange;
+    copy.coversWholeFile = coversWholeFile;
+    copy.signingTime = signingTime;
+    copy.timeStampTime = timeStampTime;
+    copy.result = result->clone();
+    copy.properties = properties->clone();
+    copy.signerCertificate = signerCertificate;
+    copy.signerName = signerName;
+    copy.modified = modified;
+    copy.modification = modification;
+    copy.certifying = certifying;
+    copy.sigIconState = sigIconState;
+    copy.cadesType = cadesType;
+    copy.statusText = statusText;
+    copy.errorMessage = errorMessage;
+    return copy;
+}
+
+std::int32_t SignatureValidator::iconState(const ZvDict_& result, bool modified, const ModificationReport& report) {
+    const std::int32_t icon = iconState(result, modified);
+    if (report.allowed) return icon;
+    // A change the signature does not permit is not a matter of trust: the
+    // document is no longer what was signed.
+    return IconInvalidModified;
+}
 
 std::int32_t SignatureValidator::iconState(const ZvDict_& result, bool modified) {
     const std::int32_t digest = result.getInt("digest").value_or(0);
@@ -51,11 +103,29 @@ std::vector<ValidationOutcome> SignatureValidator::validateAll(PdfDocument& docu
         // hex, for one) is reported, not thrown at the caller.
         ValidationOutcome damaged;
         damaged.problem = std::string("damaged signature field: ") + e.what();
+        damaged.damaged = true;
         out.push_back(std::move(damaged));
         return out;
     }
-    for (SignatureField& field : fields)
-        if (field.value.isDictionary()) out.push_back(validate(document, field));
+    SameSignature seen;
+    for (SignatureField& field : fields) {
+        if (!field.value.isDictionary()) continue;
+        const auto bytes = SameSignature::bytesOf(field.value);
+        std::optional<std::size_t> earlier;
+        if (field.value.isIndirect()) {
+            if (auto it = seen.byObject.find(field.value.getObjGen()); it != seen.byObject.end()) earlier = it->second;
+        }
+        if (!earlier && !std::get<1>(bytes).empty()) {
+            if (auto it = seen.byBytes.find(bytes); it != seen.byBytes.end()) earlier = it->second;
+        }
+        if (earlier) {
+            out.push_back(out[*earlier].copyFor(field.name));
+            continue;
+        }
+        out.push_back(validate(document, field));
+        if (field.value.isIndirect()) seen.byObject.emplace(field.value.getObjGen(), out.size() - 1);
+        if (!std::get<1>(bytes).empty()) seen.byBytes.emplace(bytes, out.size() - 1);
+    }
     return out;
 }
 
@@ -65,16 +135,28 @@ ValidationOutcome SignatureValidator::validate(PdfDocument& document, SignatureF
     QPDFObjectHandle value = field.value;
     if (QPDFObjectHandle filter = value.getKey("/Filter"); filter.isName()) outcome.filter = filter.getName().substr(1);
     outcome.certifying = isCertifying(document, value);
+    if (QPDFObjectHandle m = value.getKey("/M"); m.isString()) outcome.signingTime = m.getStringValue();
     try {
-        const ByteRange range = ByteRange::check(value.getKey("/ByteRange"), document.fileSize());
-        QPDFObjectHandle contents = value.getKey("/Contents");
-        if (!contents.isString()) throw HostError(Zarvena::win::ERROR_INVALID_DATA, "/Contents is not a string");
-        const std::string bytes = contents.getStringValue();
+        ByteRange range;
+        std::string signature;
         Zarvena::UniqueFd fd(::open(document.path().c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd) throw HostError(Zarvena::win::ERROR_OPEN_FAILED, document.path().string() + ": cannot be read");
-        range.checkGap(fd.get(), bytes);
-        const std::string signature = bytes.substr(0, derLength(bytes));
+        try {
+            range = ByteRange::check(value.getKey("/ByteRange"), document.fileSize());
+            QPDFObjectHandle contents = value.getKey("/Contents");
+            if (!contents.isString()) throw HostError(Zarvena::win::ERROR_INVALID_DATA, "/Contents is not a string");
+            const std::string bytes = contents.getStringValue();
+            range.checkGap(fd.get(), bytes);
+            signature = signatureValue(bytes);
+        } catch (const std::exception&) {
+            // The signature as written is broken: no handler could make it valid.
+            outcome.damaged = true;
+            throw;
+        }
+        outcome.byteRange = range.values;
         outcome.modified = range.coveredEnd() < document.fileSize();
+        outcome.coversWholeFile = !outcome.modified;
+        outcome.modification = analyseModifications(document, range.coveredEnd());
 
         ZvHandlerRecord* record = host_.handler(outcome.filter);
         if (record == nullptr || record->ValidateSignature == nullptr) {
@@ -113,16 +195,21 @@ ValidationOutcome SignatureValidator::validate(PdfDocument& document, SignatureF
         }
         outcome.handled = outcome.result->values.count("digest") != 0;
         outcome.cadesType = outcome.result->getInt("cadesType").value_or(-1);
-        outcome.sigIconState = iconState(*outcome.result, outcome.modified);
+        outcome.sigIconState = iconState(*outcome.result, outcome.modified, outcome.modification);
         ZvDict_& adbe = outcome.result->putDict("ADBE");
         adbe.putInt("sigIconState", outcome.sigIconState);
         if (!outcome.signerName.empty()) adbe.putText("signerName", outcome.signerName);
         outcome.result->putBool("mod", outcome.modified);
         if (auto message = outcome.result->getText("errorMessage")) outcome.errorMessage = *message;
+        if (auto stamped = outcome.properties->getString("timestampTime")) outcome.timeStampTime = *stamped;
         if (record->GetValidationText != nullptr) {
             outcome.statusText = takeText(record->GetValidationText(outcome.result.get(), 1));
             const std::u16string detail = takeText(record->GetValidationText(outcome.result.get(), 5));
             if (!detail.empty()) outcome.statusText += u"\n" + detail;
+        }
+        if (!outcome.modification.allowed) {
+            if (!outcome.statusText.empty()) outcome.statusText += u"\n";
+            outcome.statusText += modificationLine(host_.options().language, outcome.modification);
         }
     } catch (const HostError& e) {
         outcome.problem = e.what();

@@ -7,6 +7,9 @@
 #include "host/PdfDocument.h"
 #include "host/ScriptArguments.h"
 #include "host/SignatureValidator.h"
+#include "host/SignatureVerdict.h"
+#include "host/VerificationReport.h"
+#include "host/VerificationTexts.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::host {
@@ -22,50 +25,84 @@ std::string upperHex(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
+struct Requirements {
+    bool xLongType1 = false;
+    bool certifying = false;
+    bool timeStamped = false;
+
+    // A CAdES-X Long Type 1 signature carries a signature time stamp, so it
+    // meets the CAdES-T requirement too.
+    RequirementMiss missed(const ValidationOutcome& o) const {
+        if (xLongType1 && o.cadesType != 93) return RequirementMiss::NotXLongType1;
+        if (timeStamped && o.cadesType != 5 && o.cadesType != 93) return RequirementMiss::NotTimeStamped;
+        if (certifying && !o.certifying) return RequirementMiss::NotCertifying;
+        return RequirementMiss::None;
+    }
+};
+
+void addSentence(std::u16string& message, const std::u16string& sentence) {
+    if (sentence.empty()) return;
+    if (!message.empty()) message += u" ";
+    message += sentence;
+}
+
 }  // namespace
 
 ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
     const ScriptArguments args(arguments, 5, "ZVVerify");
-    const bool requireXLong = args.flag(0);
-    const bool requireCertified = args.flag(1);
+    Requirements required;
+    required.xLongType1 = args.flag(0);
+    required.certifying = args.flag(1);
     std::string certificate = Zarvena::text::utf16ToUtf8(args.text(2));
     (void)args.flag(3);
-    const bool requireT = args.flag(4);
+    required.timeStamped = args.flag(4);
     for (char& c : certificate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-    PdfDocument* document = document_.document();
-    if (document == nullptr) return ScriptValue::message(u"No document is open.");
+    document_.setVerificationReport("[]");
     Host& host = document_.host();
-    ZvHandlerRecord* handler = host.handler();
-    if (handler == nullptr) return ScriptValue::message(u"No signature handler is loaded.");
-    const std::string name = host.handlerName(handler);
+    const HostLanguage language = host.options().language;
+    PdfDocument* document = document_.document();
+    if (document == nullptr) return ScriptValue::message(noDocumentText(language));
 
-    std::string why = "The document holds no signature made with " + name + ".";
-    bool found = false;
-    for (const ValidationOutcome& o : SignatureValidator(host).validateAll(*document)) {
-        if (o.filter != name) continue;
-        std::string problem;
-        if (!o.handled)
-            problem = o.problem.empty() ? "could not be validated" : o.problem;
-        else if (!o.valid())
-            problem = "is not valid";
-        else if (requireXLong && o.cadesType != 93)
-            problem = "is not a CAdES-X Long Type 1 signature";
-        else if (requireT && o.cadesType != 5 && o.cadesType != 93)
-            problem = "carries no signature time stamp (CAdES-T)";
-        else if (requireCertified && !o.certifying)
-            problem = "is not a certifying signature";
-        else if (!certificate.empty() && upperHex(o.signerCertificate) != certificate)
-            problem = "was made with another certificate";
-        if (problem.empty()) return ScriptValue::of(true);
-        if (!found) {
-            why = "Signature " + o.fieldName + " " + problem;
-            if (!o.errorMessage.empty()) why += ": " + Zarvena::text::utf16ToUtf8(o.errorMessage);
-            why += ".";
-            found = true;
+    // Every signature counts, whichever handler made it. Without a required
+    // signer each must pass; with one, a signature of that signer must pass
+    // and no signature may be broken (another signer's merely untrusted
+    // signature does not fail the document).
+    const std::vector<ValidationOutcome> outcomes = SignatureValidator(host).validateAll(*document);
+    std::vector<ReportedSignature> reported;
+    std::u16string why;
+    bool allPassed = true;
+    bool signerPassed = false;
+    bool signerFound = false;
+    bool anyBroken = false;
+    std::u16string signerWhy;
+    for (const ValidationOutcome& o : outcomes) {
+        ReportedSignature s;
+        s.outcome = &o;
+        s.verdict = judgeSignature(o);
+        const bool bySigner = !certificate.empty() && upperHex(o.signerCertificate) == certificate;
+        const bool requirementsApply = certificate.empty() || bySigner;
+        const RequirementMiss miss = s.verdict.valid() && requirementsApply ? required.missed(o) : RequirementMiss::None;
+        s.passed = s.verdict.valid() && miss == RequirementMiss::None;
+        s.reason = s.verdict.valid() ? requirementText(language, o, miss) : faultText(language, o, s.verdict);
+        allPassed = allPassed && s.passed;
+        anyBroken = anyBroken || s.verdict.broken();
+        if (bySigner) {
+            signerFound = true;
+            signerPassed = signerPassed || s.passed;
+            if (!s.verdict.broken()) addSentence(signerWhy, s.reason);
         }
+        if (certificate.empty() || s.verdict.broken()) addSentence(why, s.reason);
+        reported.push_back(std::move(s));
     }
-    return ScriptValue::message(Zarvena::text::utf8ToUtf16(why));
+    document_.setVerificationReport(verificationReportJson(reported));
+
+    if (outcomes.empty()) return ScriptValue::message(noSignatureText(language));
+    if (certificate.empty()) return allPassed ? ScriptValue::of(true) : ScriptValue::message(why);
+    if (signerPassed && !anyBroken) return ScriptValue::of(true);
+    if (!signerFound) addSentence(why, noRequiredSignerText(language));
+    else if (!signerPassed) addSentence(why, signerWhy);
+    return ScriptValue::message(why);
 }
 
 }  // namespace zv::host

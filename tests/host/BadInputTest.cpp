@@ -5,6 +5,7 @@
 #include "host/FieldSigner.h"
 #include "host/HostError.h"
 #include "host/SignatureValidator.h"
+#include "support/PdfRevisions.h"
 #include "zvlib/WinError.h"
 
 using namespace hosttest;
@@ -149,6 +150,13 @@ TEST_F(SigningFixture, HostileByteRangesAndContentsAreReported) {
         {"negative", withRange("[0 -1 " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"), "non-negative"},
         {"gap not the contents", withRange("[0 " + n(sig.range[1] - 1) + " " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"),
          "gap"},
+        {"non-zero bytes after the signature", [&] {
+             // The last padding byte of /Contents, just before its '>'.
+             std::string bytes = good;
+             bytes.replace(sig.range[2] - 3, 2, "7F");
+             return bytes;
+         }(),
+         "zero padding"},
         {"contents not hex", [&] {
              std::string bytes = good;
              bytes[sig.range[1] + 3] = 'Z';
@@ -168,6 +176,55 @@ TEST_F(SigningFixture, HostileByteRangesAndContentsAreReported) {
         EXPECT_EQ(doc.GetJSObject()->call("ZVVerify", {false, false, text(""), false, false}).kind,
                   zv::host::ScriptValue::Kind::Text)
             << c.name;
+    }
+}
+
+// Updates appended to a signed file to disguise a change: each must end in
+// a clear failure, never "valid", never a crash or a hang.
+TEST_F(SigningFixture, HostileRevisionsNeverValidate) {
+    const std::string original = handmadePdf();
+    const fs::path file = scratch_ / "doc.pdf";
+    writeFile(file, original);
+    ASSERT_TRUE(sign(file).boolean);
+    const std::string good = readFile(file);
+    // The page again, with a larger media box.
+    const std::map<int, std::string> pageChanged{
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Contents 5 0 R "
+            "/Resources << /Font << /F1 3 0 R >> >> >>"}};
+    const auto appended = [&](std::optional<std::string> prev, std::string prefix = {}) {
+        testsupport::PdfUpdate update;
+        update.objects = pageChanged;
+        update.prev = std::move(prev);
+        update.prefix = std::move(prefix);
+        return testsupport::appendUpdate(good, update);
+    };
+    // The update's own cross-reference section does not depend on /Prev's
+    // digits: write it once to learn where it starts, then point at it.
+    const std::string loop = appended(std::to_string(testsupport::lastRevision(appended("0")).xref));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"an update redefines an object of the signed revision", appended(std::nullopt)},
+        {"/Prev points at its own section", loop},
+        {"/Prev outside the file", appended("999999999")},
+        {"an update hidden after garbage past %%EOF",
+         appended(std::nullopt, "%%EOF\nnot a PDF at all \x01\x02 trailer << >>\n")},
+        {"a second section shadows the signed revision",
+         appended(std::to_string(testsupport::lastRevision(original).xref))},
+    };
+    for (const Case& c : cases) {
+        writeFile(file, c.bytes);
+        zv::host::AutomationDocument doc(*host_);
+        if (doc.Open(file) != -1) {
+            EXPECT_FALSE(doc.lastError().empty()) << c.name;
+            continue;
+        }
+        for (const auto& o : zv::host::SignatureValidator(*host_).validateAll(*doc.document()))
+            EXPECT_FALSE(o.valid()) << c.name << ": " << o.fieldName;
+        const zv::host::ScriptValue answer = doc.GetJSObject()->call("ZVVerify", {false, false, text(""), false, false});
+        EXPECT_EQ(answer.kind, zv::host::ScriptValue::Kind::Text) << c.name;
+        EXPECT_FALSE(answer.text.empty()) << c.name;
     }
 }
 

@@ -192,7 +192,7 @@ TEST_F(SigningFixture, VerifyAnswersWhyRequirementsAreNotMet) {
         {true, false, false, "", "CAdES-X Long Type 1"},
         {false, false, true, "", "time stamp"},
         {false, true, false, "", "certifying"},
-        {false, false, false, certificateHex("ee-2001.cer"), "another certificate"},
+        {false, false, false, certificateHex("ee-2001.cer"), "required signer"},
     };
     for (const Case& c : cases) {
         const auto r = verify(file, c.xlong, c.certified, c.certificate, c.t);
