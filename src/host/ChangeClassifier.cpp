@@ -84,8 +84,17 @@ std::vector<ModificationFinding> ChangeClassifier::classify() {
         add(Kind::Other, "the trailer's /Root changed");
         return findings_;
     }
-    for (const char* k : {"/Info", "/Encrypt"})
-        if (!sameMember(trailerBefore.getKey(k), trailerAfter.getKey(k))) add(Kind::Other, std::string("the trailer's ") + k + " changed");
+    if (!sameMember(trailerBefore.getKey("/Encrypt"), trailerAfter.getKey("/Encrypt")))
+        add(Kind::Other, "the trailer's /Encrypt changed");
+    // Viewers rewrite the document information (/ModDate) with every save;
+    // it shows nothing of the document, so it weighs like validation data.
+    if (!sameMember(trailerBefore.getKey("/Info"), trailerAfter.getKey("/Info")))
+        add(Kind::Revalidation, "document information changed");
+    std::set<QPDFObjGen> seen;
+    forEachTouched(trailerBefore.getKey("/Info"), {}, seen, [&](QPDFObjGen id) {
+        account(id);
+        add(Kind::Revalidation, "document information changed");
+    });
 
     fieldsBefore_ = fieldTree(rootBefore_);
     fieldsAfter_ = fieldTree(rootAfter_);
@@ -260,6 +269,8 @@ void ChangeClassifier::checkCatalogue() {
         for (const std::string& k : changedKeys(rootBefore_, rootAfter_)) {
             if (k == "/DSS" || k == "/Extensions")
                 add(Kind::Revalidation, "validation data added (" + k + ")");
+            else if (k == "/Metadata")
+                add(Kind::Revalidation, "document metadata changed");
             else if (k != "/AcroForm")
                 add(Kind::Other, "catalogue entry " + k + " changed");
         }
@@ -270,6 +281,11 @@ void ChangeClassifier::checkCatalogue() {
             account(id);
             add(Kind::Revalidation, std::string("validation data changed (") + k + ")");
         });
+    }
+    // The XMP stream only: whatever it reaches is judged by the other rules.
+    if (Handle metadata = rootBefore_.getKey("/Metadata"); touched(metadata) && metadata.isStream()) {
+        account(metadata.getObjGen());
+        add(Kind::Revalidation, "document metadata changed");
     }
 }
 

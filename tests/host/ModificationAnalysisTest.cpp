@@ -269,6 +269,14 @@ const Case kCases[] = {
      }()),
      ModificationClass::Other, false, "the trailer's /Root changed"},
 
+    {"MetadataAdded", 0,
+     update([] {
+         PdfUpdate u = redefine(kCatalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R /Metadata 20 0 R >>");
+         u.objects[20] = streamBody("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", "/Type /Metadata /Subtype /XML");
+         return u;
+     }()),
+     ModificationClass::Revalidation, true, ""},
+
     {"SignedRangeNotAtRevisionEnd", 0, textValue, ModificationClass::Other, false,
      "the signed range does not end at a revision", 20},
     {"UpdateAfterGarbage", 0,
