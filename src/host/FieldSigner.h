@@ -41,9 +41,13 @@ struct FieldOutcome {
 // /Contents placeholder of that size and its /ByteRange, GetSigValue over
 // the covered bytes, the value embedded, EndOperation. Host-side problems
 // (page out of range, a field name in use, unreadable documents, a value
-// longer than its placeholder) throw HostError; a handler's refusal is the
-// outcome's message. The document file changes only when the signature was
-// written completely; afterwards the open document is stale.
+// longer than its placeholder) throw HostError with a text in the host's
+// language; a handler's refusal is the outcome's message and code. A
+// document certified with no changes allowed (DocMDP /P 1) is refused with
+// ERROR_WRITE_PROTECT, a certifying signature on a certified document with
+// ERROR_ALREADY_EXISTS, both before the handler is called. The document
+// file changes only when the signature was written completely; afterwards
+// the open document is stale.
 class ZV_EXPORT FieldSigner {
 public:
     FieldSigner(Host& host, ZvHandlerRecord* handler) : host_(host), handler_(handler) {}

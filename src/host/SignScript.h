@@ -12,7 +12,9 @@ class AutomationDocument;
 // TSP address, false, false, appearance description JSON or null, CAdES
 // type): places a signature field (from the description, else an invisible
 // one on the first page), signs it through the handler's script road and
-// saves the document to its own path. Answers true, or a message.
+// saves the document to its own path. Answers true, or a message (in the
+// handler's language, or the host's for the host's own refusals) with the
+// system error behind it.
 //
 // Permission mode: 0 a plain signature, 1 the field is locked (read-only),
 // 2, 3, 4 a certifying signature permitting no changes, form filling, form
