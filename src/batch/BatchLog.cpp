@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "batch/BatchError.h"
+#include "batch/DisplayText.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
@@ -31,7 +32,9 @@ const std::uint32_t kCannotCreate = Zarvena::win::hresultFromWin32(Zarvena::win:
 constexpr int kMaxNamesPerSecond = 1000;
 
 [[noreturn]] void cannotUse(const fs::path& folder, const std::string& why) {
-    throw BatchError(kCannotCreate, "the log folder cannot be used", folder.string() + " (" + why + ")");
+    // Shown on the console: a folder's name must not bring its own lines.
+    const std::string shown = Zarvena::text::utf16ToUtf8(displayText(Zarvena::text::utf8ToUtf16(folder.string())));
+    throw BatchError(kCannotCreate, "the log folder cannot be used", shown + " (" + why + ")");
 }
 
 std::string startTimeText() {
