@@ -10,6 +10,7 @@
 #include "batch/BatchError.h"
 #include "batch/HostDetection.h"
 #include "util/Console.h"
+#include "util/CoreDumps.h"
 #include "util/EnvironmentSecret.h"
 #include "util/GlobalOptions.h"
 #include "util/ProcessTimes.h"
@@ -48,6 +49,8 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
         std::string& secret;
         ~Wipe() { ::explicit_bzero(secret.data(), secret.size()); }
     } wipe{environmentPin};
+    // A secret in memory: no core file may carry it away.
+    if (pinInEnvironment) disableCoreDumps();
     std::ostream& out = console_.out();
     std::ostream& err = console_.err();
     if (!batch::IsHostInstalled()) {

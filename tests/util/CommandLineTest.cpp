@@ -1,6 +1,7 @@
 // The command line of the real zvpdfutil: messages, screens and statuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <regex>
@@ -151,6 +152,23 @@ const Case kCases[] = {
      "Логотип должен быть в формате JPEG.\n\nException: 0x       3 " + text(3) + "\n"},
     {"LogoMissing", [](const Paths& p) { return sign({"-A", "law", "--logo", p.text + ".none"})(p); }, 3, "",
      "Не удалось открыть файл с логотипом.\n\nException: 0x       3 " + text(3) + "\n"},
+    // A named pipe is refused at once instead of waiting for a writer.
+    {"LogoIsANamedPipe",
+     [](const Paths& p) {
+         ::mkfifo((p.text + ".fifo").c_str(), 0600);
+         return sign({"-A", "law", "--logo", p.text + ".fifo"})(p);
+     },
+     3, "", "Не удалось открыть файл с логотипом.\n\nException: 0x       3 " + text(3) + "\n"},
+    // A signer's certificate past its validity period stops the run before
+    // any document.
+    {"ExpiredCertificate",
+     [](const Paths& p) {
+         writeFile(p.cert + ".old", selfSignedCertificate(-3 * 86400, -86400));
+         return A{"-e", "sign", "-i", p.in, "-o", p.out, "-c", p.cert + ".old"};
+     },
+     125, "",
+     "~Срок действия сертификата подписи истек: сертификат действителен с [0-9.: ]+ UTC по [0-9.: ]+ UTC\\.\n\n"
+     "Exception: 0x800B0101 .*\n\\[Error: 0x800B0101\\]\n"},
     {"EmptyInputFolder", [](const Paths& p) { return A{"sign", "-i", p.empty, "-o", p.out, "-c", p.cert}; }, 2,
      "\nTotal documents: 0\n", "Exception: 0x       2 " + text(2) + "\n"},
     {"FolderThatCannotBeCreated",
