@@ -122,9 +122,4 @@ std::u16string noSignatureText(HostLanguage language) {
     return hostText(language, u"The document holds no signature.", u"Документ не содержит подписей.");
 }
 
-std::u16string noRequiredSignerText(HostLanguage language) {
-    return hostText(language, u"The document holds no signature by the required signer.",
-                    u"Документ не содержит подписи требуемого подписанта.");
-}
-
 }  // namespace zv::host
