@@ -10,6 +10,7 @@
 #include "core/InvalidUse.h"
 #include "core/MessageCodes.h"
 #include "core/SignContext.h"
+#include "core/SignerStanding.h"
 #include "core/UserTrust.h"
 #include "pki/GostAlgorithms.h"
 #include "pki/PinPrompt.h"
@@ -85,6 +86,16 @@ std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, Wind
         const char* digestOid = pki::gostDigestOid(cert.publicKeyAlgorithmOid());
         if (digestOid == nullptr) return failWith(messageCode, MsgNotGostCertificate, win::NTE_BAD_ALGID);
         context->digestOid = digestOid;
+
+        // Before the key is opened (no PIN asked) and before any byte is
+        // signed: a signature that would never verify is not made.
+        switch (signerProblem(cert)) {
+            case SignerProblem::None: break;
+            case SignerProblem::NotTimeValid:
+                return failWith(messageCode, MsgCertificateIncorrect, win::CERT_E_EXPIRED);
+            case SignerProblem::Revoked:
+                return failWith(messageCode, MsgCertificateIncorrect, win::CRYPT_E_REVOKED);
+        }
 
         const bool mayPrompt = interactive != 0 || confirmWindowWanted();
         if (mayPrompt) pki::setPromptParentWindow(parent);

@@ -36,8 +36,10 @@ CadesOutcome cadesOutcome(std::int32_t status, bool sameCertificate) {
         case 3:
         case 9: return failed(7, 3);
         case 5: return failed(7, 6);
-        case 6:
-        case 7: return failed(7, 10);
+        case 6: return failed(7, 10);
+        // No revocation answer (services unreachable, unusable answers):
+        // unknown, never revoked.
+        case 7: return failed(7, 11);
         case 8:
         case 12: return failed(6, 2);
         default: return failed(0, 0);
@@ -48,15 +50,18 @@ CadesOutcome cadesFailureOutcome() { return failed(1, 1); }
 
 std::int32_t identityOfChainStatus(std::uint32_t chainStatus) {
     using namespace pki;
+    constexpr std::uint32_t revocationUnknown = TrustRevocationStatusUnknown | TrustIsOfflineRevocation;
+    // Only a CRL or OCSP answer sets the revoked bit, and it outweighs
+    // everything else the chain has.
+    if ((chainStatus & TrustIsRevoked) != 0) return 10;
+    // An unreachable service sets both unknown bits at once: still unknown.
+    if (chainStatus != 0 && (chainStatus & ~revocationUnknown) == 0) return 11;
     switch (chainStatus) {
         case TrustIsNotTimeValid:
         case TrustIsNotTimeNested: return 3;
-        case TrustIsRevoked: return 10;
         case TrustIsNotValidForUsage:
         case TrustInvalidExtension: return 9;
         case TrustIsUntrustedRoot: return 6;
-        case TrustRevocationStatusUnknown:
-        case TrustIsOfflineRevocation: return 11;
         default: return 2;
     }
 }

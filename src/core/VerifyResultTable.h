@@ -15,7 +15,8 @@ namespace zv::core {
 //   1 2 4  7 / 2  / 1 / 0, false
 //   3 9    7 / 3  / 1 / 0, false
 //   5      7 / 6  / 1 / 0, false
-//   6 7    7 / 10 / 1 / 0, false
+//   6      7 / 10 / 1 / 0, false (revoked: a CRL or OCSP answer said so)
+//   7      7 / 11 / 1 / 0, false (revocation not checked: no usable answer)
 //   8 12   6 / 2  / 1 / 0, false
 //   other  0 / 0  / 1 / 0, false
 // (DigestValidity / IdentityStatus / SignatureValidity / TrustFlags.)
@@ -30,10 +31,13 @@ CadesOutcome cadesOutcome(std::int32_t status, bool sameCertificate);
 // (not validated), TrustFlags 0, false.
 CadesOutcome cadesFailureOutcome();
 
-// The IdentityStatus of a chain error status, compared as a whole number
-// (several bits together fall into the last row):
-//   1, 2 -> 3; 4 -> 10; 0x10, 0x100 -> 9; 0x20 -> 6; 0x40, 0x1000000 -> 11;
-//   anything else -> 2. (0 is handled by applyChainStatus.)
+// The IdentityStatus of a chain error status:
+//   the revoked bit (4) with any others -> 10;
+//   only the revocation-unknown and offline bits (0x40, 0x1000000, alone or
+//   together) -> 11;
+//   otherwise compared as a whole number: 1, 2 -> 3; 0x10, 0x100 -> 9;
+//   0x20 -> 6; anything else (several bits together) -> 2.
+// (0 is handled by applyChainStatus.)
 std::int32_t identityOfChainStatus(std::uint32_t chainStatus);
 
 // The chain step of the plain CMS path. A chain without errors sets

@@ -228,7 +228,7 @@ TEST_F(SignEngine, OnlyFormsFiveAndNinetyThreeContactTheTimeStampService) {
 
 TEST_F(SignEngine, TimeStampAndPathFailuresGive110AndNoSignature) {
     installTrust();
-    for (const char* who : {"ee-2012-256", "ee-revoked", "ee-deadocsp", "ee-future"}) installMine(who);
+    for (const char* who : {"ee-2012-256", "ee-deadocsp"}) installMine(who);
     SignOptions authNoCredentials = timeStampOptions(TestPki::url("ZV_TSA_AUTH_URL"));
     SignOptions authWrongPassword = authNoCredentials;
     authWrongPassword.tspAuthentication = 1;
@@ -254,11 +254,9 @@ TEST_F(SignEngine, TimeStampAndPathFailuresGive110AndNoSignature) {
          win::TSP_E_IMPRINT_MISMATCH},
         {"request rejected", "ee-2012-256", 93, timeStampOptions(TestPki::url("ZV_TSA_REJECT_URL")),
          win::TSP_E_STATUS_REJECTED},
-        {"signer revoked", "ee-revoked", 93, timeStampOptions(TestPki::url("ZV_TSA_URL")), win::CRYPT_E_REVOKED},
+        // X Long Type 1 carries the revocation answers: without them no signature.
         {"revocation unreachable", "ee-deadocsp", 93, timeStampOptions(TestPki::url("ZV_TSA_URL")),
          win::CRYPT_E_REVOCATION_OFFLINE},
-        {"signer not yet valid", "ee-future", 93, timeStampOptions(TestPki::url("ZV_TSA_URL")),
-         win::CERT_E_EXPIRED},
     };
     for (const Case& c : cases) {
         const Signed s = sign(handleOf(c.who), c.form, randomBytes(1000), c.options);

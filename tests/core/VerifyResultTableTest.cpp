@@ -31,7 +31,7 @@ TEST(VerifyResultTable, CadesStatuses) {
     } rows[] = {
         {1, {7, 0, 1, 2, false}},  {2, {7, 0, 1, 2, false}},   {4, {7, 0, 1, 2, false}},
         {3, {7, 0, 1, 3, false}},  {9, {7, 0, 1, 3, false}},   {5, {7, 0, 1, 6, false}},
-        {6, {7, 0, 1, 10, false}}, {7, {7, 0, 1, 10, false}},  {8, {6, 0, 1, 2, false}},
+        {6, {7, 0, 1, 10, false}}, {7, {7, 0, 1, 11, false}},  {8, {6, 0, 1, 2, false}},
         {12, {6, 0, 1, 2, false}}, {10, {0, 0, 1, 0, false}},  {-1, {0, 0, 1, 0, false}},
     };
     for (const auto& r : rows) expectRow(cadesOutcome(r.status, true), r.row, r.status);
@@ -39,7 +39,7 @@ TEST(VerifyResultTable, CadesStatuses) {
     expectRow(cadesFailureOutcome(), {1, 0, 1, 1, false}, -99);
 }
 
-TEST(VerifyResultTable, ChainStatusIsComparedAsAWhole) {
+TEST(VerifyResultTable, ChainStatusGivesItsIdentityStatus) {
     using namespace pki;
     const struct {
         std::uint32_t status;
@@ -53,8 +53,14 @@ TEST(VerifyResultTable, ChainStatusIsComparedAsAWhole) {
         {TrustIsUntrustedRoot, 6},
         {TrustRevocationStatusUnknown, 11},
         {TrustIsOfflineRevocation, 11},
+        // An unreachable service: unknown, never revoked nor "a chain problem".
+        {TrustRevocationStatusUnknown | TrustIsOfflineRevocation, 11},
+        // Revoked by an answer outweighs whatever else the chain has.
+        {TrustIsRevoked | TrustIsUntrustedRoot, 10},
+        {TrustIsRevoked | TrustIsNotTimeValid | TrustRevocationStatusUnknown, 10},
+        // Other problems beside unknown revocation stay a chain problem.
         {TrustIsNotTimeValid | TrustRevocationStatusUnknown, 2},  // 0x41
-        {TrustRevocationStatusUnknown | TrustIsOfflineRevocation, 2},
+        {TrustIsUntrustedRoot | TrustRevocationStatusUnknown | TrustIsOfflineRevocation, 2},
         {TrustIsPartialChain, 2},
         {TrustIsNotSignatureValid, 2},
     };

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Attributes, PlainCms, ::testing::Values(true, false),
 
 struct ChainCase {
     const char* who;
-    Fields cades;  // CAdES-BES
+    Fields cades;  // CAdES-BES and CAdES-T (stamped now: judged as BES)
     Fields plain;  // the same key through `openssl cms -sign`
 };
 
@@ -146,12 +146,14 @@ TEST_P(ChainProblem, GivesTheIdentityStatusOfTheTable) {
     const Bytes data = randomBytes(10000, 9);
     const Bytes cert = pkiBytes(std::string(c.who) + ".cer");
 
-    Verified v = verify(cert, sign(c.who, 1, data), data);
-    EXPECT_EQ(v.cadesType, 1);
-    EXPECT_FALSE(v.ok);
-    EXPECT_EQ(fieldsOf(v.result), c.cades);
+    for (const int form : {1, 5}) {
+        const Verified v = verify(cert, sign(c.who, form, data), data);
+        EXPECT_EQ(v.cadesType, form);
+        EXPECT_FALSE(v.ok) << form;
+        EXPECT_EQ(fieldsOf(v.result), c.cades) << form;
+    }
 
-    v = verify(cert, opensslSign(c.who, data), data);
+    const Verified v = verify(cert, opensslSign(c.who, data), data);
     EXPECT_EQ(v.cadesType, -1);
     EXPECT_TRUE(v.ok);
     EXPECT_EQ(fieldsOf(v.result), c.plain);
@@ -161,9 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
     Chains, ChainProblem,
     ::testing::Values(ChainCase{"ee-expired", {7, 0, 1, 3}, {7, 0, 3, 3}},
                       ChainCase{"ee-revoked", {7, 0, 1, 10}, {7, 0, 3, 10}},
+                      ChainCase{"ee-revoked-ocsp", {7, 0, 1, 10}, {7, 0, 3, 10}},
                       ChainCase{"ee-revoked-crl", {7, 0, 1, 10}, {7, 0, 3, 10}},
-                      // Unknown and offline together: the plain table's last row.
-                      ChainCase{"ee-deadocsp", {7, 0, 1, 10}, {7, 0, 3, 2}}),
+                      // Its OCSP responder and CRL do not answer (unknown and
+                      // offline together): revocation not checked, never revoked.
+                      ChainCase{"ee-deadocsp", {7, 0, 1, 11}, {7, 0, 3, 11}}),
     [](const auto& param) {
         std::string name = param.param.who;
         for (char& ch : name) ch = ch == '-' ? '_' : ch;

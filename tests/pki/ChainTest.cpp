@@ -275,10 +275,10 @@ TEST_F(ForgedOcspTest, ResponderWithoutTheIssuersMandateIsRefused) {
     EXPECT_TRUE(hasFailure(leaf, win::OCSP_E_UNTRUSTED));
 }
 
-// Answers every request on the loopback with one fixed body.
+// Answers every request on the loopback with one fixed status and body.
 class CannedServer {
 public:
-    explicit CannedServer(Bytes body) : body_(std::move(body)) {
+    explicit CannedServer(Bytes body, std::string status = "200 OK") : body_(std::move(body)), status_(std::move(status)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -320,7 +320,7 @@ private:
                 if (n <= 0) break;
                 request.append(buf, static_cast<std::size_t>(n));
             }
-            std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/ocsp-response\r\nContent-Length: " +
+            std::string reply = "HTTP/1.1 " + status_ + "\r\nContent-Type: application/ocsp-response\r\nContent-Length: " +
                                 std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
             reply.append(body_.begin(), body_.end());
             (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -329,6 +329,7 @@ private:
     }
 
     Bytes body_;
+    std::string status_;
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -423,6 +424,92 @@ TEST(HttpClientTest, GivesUpAfterTheTotalTimeout) {
     EXPECT_EQ(failureOf(HttpClient(limits), server.url()), HttpError::Kind::Timeout);
     // Generous: only a client that ignored its limit takes this long.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// Only the issuer's own word revokes. For a certificate the responder does
+// list as revoked, every answer that cannot be taken as that word leaves the
+// status unknown: the revoked bit never comes from a failure.
+class UnusableAnswerTest : public ForgedOcspTest {
+protected:
+    Bytes revokedResponse() {
+        const ChainResult chain = trusted().build(cert("ee-revoked-ocsp"), {}, revocation(RevocationScope::EndCertificate));
+        EXPECT_EQ(chain.errorStatus, zv::pki::TrustIsRevoked);
+        EXPECT_EQ(chain.elements[0].revocationSource, RevocationSource::Ocsp);
+        return chain.elements[0].revocationData;
+    }
+
+    static Bytes encoded(OCSP_RESPONSE* response) {
+        unsigned char* der = nullptr;
+        const int length = i2d_OCSP_RESPONSE(response, &der);
+        Bytes bytes(der, der + (length > 0 ? length : 0));
+        OPENSSL_free(der);
+        return bytes;
+    }
+};
+
+TEST_F(UnusableAnswerTest, NeverRevokes) {
+    const Bytes revoked = revokedResponse();
+    const Bytes forged = rewrite(revoked, [](OCSP_BASICRESP* basic) {
+        auto* signature = const_cast<ASN1_OCTET_STRING*>(OCSP_resp_get0_signature(basic));
+        signature->data[signature->length / 2] ^= 0x01;
+    });
+    std::unique_ptr<OCSP_RESPONSE, decltype(&OCSP_RESPONSE_free)> tryLater(
+        OCSP_response_create(OCSP_RESPONSE_STATUS_TRYLATER, nullptr), OCSP_RESPONSE_free);
+    const Bytes garbage = bytesOf("not an OCSP response");
+
+    struct Case {
+        const char* what;
+        Bytes body;
+        std::string status;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {"HTTP error", revoked, "500 Internal Server Error", win::OCSP_E_HTTP_STATUS},
+        {"not OCSP", garbage, "200 OK", win::OCSP_E_BAD_RESPONSE},
+        {"responder refuses", encoded(tryLater.get()), "200 OK", win::OCSP_E_STATUS},
+        // Genuine, but an answer to another request.
+        {"replayed", revoked, "200 OK", win::OCSP_E_NONCE_MISMATCH},
+    };
+    const HttpClient http(HttpLimits{});
+    const std::time_t now = std::time(nullptr);
+    for (const Case& c : cases) {
+        const CannedServer server(c.body, c.status);
+        try {
+            zv::pki::chain::OcspClient(http).query(server.url(), cert("ee-revoked-ocsp").get(), cert("ca").get(), now,
+                                                   now);
+            ADD_FAILURE() << c.what << ": the answer was taken";
+        } catch (const zv::pki::chain::RevocationError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.what << ": " << e.what();
+            // It answered: not offline.
+            EXPECT_FALSE(e.unreachable()) << c.what;
+        }
+    }
+
+    // Nothing listening, and a responder that never answers: offline.
+    HttpLimits quick;
+    quick.totalTimeout = 300ms;
+    const SilentServer silent;
+    for (const auto& [what, url] : {std::pair{"refused", TestPki::read("dead-url.txt") + "/ocsp"},
+                                    std::pair{"timeout", silent.url()}}) {
+        try {
+            zv::pki::chain::OcspClient(HttpClient(quick))
+                .query(url, cert("ee-revoked-ocsp").get(), cert("ca").get(), now, now);
+            ADD_FAILURE() << what << ": an answer came";
+        } catch (const zv::pki::chain::RevocationError& e) {
+            EXPECT_TRUE(e.unreachable()) << what << ": " << e.what();
+        }
+    }
+
+    // Answers handed to the chain engine as data at hand (no nonce to
+    // match): a forged signature, a refusal, garbage are unknown.
+    for (const Bytes& body : {forged, encoded(tryLater.get()), garbage}) {
+        ChainOptions options = revocation(RevocationScope::EndCertificate);
+        options.onlineRevocation = false;
+        options.ocspResponses = {body};
+        const auto status = trusted().build(cert("ee-revoked-ocsp"), {}, options).errorStatus;
+        EXPECT_EQ(status & zv::pki::TrustIsRevoked, 0u);
+        EXPECT_NE(status & zv::pki::TrustRevocationStatusUnknown, 0u);
+    }
 }
 
 TEST(X509RefTest, RefusesBytesThatAreNoCertificate) {

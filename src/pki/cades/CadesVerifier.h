@@ -31,12 +31,12 @@ inline constexpr int kCadesXLongType1 = 93;
 //                                 stamp's imprint or signature fails
 //   TimeStampUntrusted        9  a time stamp's TSA does not chain to a trusted root at its time
 //   then the signer's chain, by the first matching bit group of its status:
-//   Revoked                   6  revoked
+//   Revoked                   6  revoked: a CRL or an OCSP answer says so
 //   UntrustedChain            5  no path to a trusted root (untrusted root, partial chain)
 //   NotTimeValid              3  not time valid or not time nested
 //   NotValidForUsage          4  not valid for usage, invalid extension
 //   ChainInvalid              2  any other problem (signatures, constraints, cycles, ...)
-//   RevocationUnknown         7  revocation status unknown or offline
+//   RevocationUnknown         7  revocation status unknown or offline: no usable answer
 //   Success                   0
 enum CadesStatus : std::int32_t {
     CadesSuccess = 0,
