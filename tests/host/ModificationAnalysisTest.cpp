@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "host/HostError.h"
 #include "host/ModificationAnalysis.h"
@@ -39,8 +40,9 @@ enum : int {
 };
 
 // A one-page form document; `docMdp` 1-3 certifies it (the signed field's
-// signature carries the DocMDP reference), 0 leaves it uncertified.
-std::string formDocument(int docMdp) {
+// signature carries the DocMDP reference), 0 leaves it uncertified. `padding`
+// bytes of an unused stream make it as large as needed.
+std::string formDocument(int docMdp, std::size_t padding = 0) {
     testsupport::PdfBuilder pdf;
     const std::string perms = docMdp != 0 ? " /Perms << /DocMDP 9 0 R >>" : "";
     pdf.add("<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R" + perms + " >>");
@@ -65,6 +67,7 @@ std::string formDocument(int docMdp) {
     pdf.add("<< /Type /Annot /Subtype /Square /Rect [400 400 500 500] /C [0 0 1] /P 3 0 R >>");
     pdf.add("<< /Note (kept by no one) >>");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    if (padding != 0) pdf.add(streamBody(std::string(padding, '%')));
     return pdf.finish();
 }
 
@@ -289,14 +292,16 @@ const Case kCases[] = {
      ModificationClass::Other, false, ""},
 };
 
-class ModificationAnalysisTest : public ::testing::TestWithParam<Case> {
+// Each case on a small document (the signed revision parsed from memory) and
+// on one past the memory limit (read from the file on demand).
+class ModificationAnalysisTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 protected:
     Scratch scratch_;
 };
 
 TEST_P(ModificationAnalysisTest, ClassifiesTheLaterRevisions) {
-    const Case& c = GetParam();
-    const std::string base = formDocument(c.docMdp);
+    const Case& c = std::get<0>(GetParam());
+    const std::string base = formDocument(c.docMdp, std::get<1>(GetParam()) ? std::size_t{5} << 20 : 0);
     scratch_.write("doc.pdf", c.later(base));
     auto document = zv::host::PdfDocument::open(scratch_ / "doc.pdf");
     const auto report = zv::host::analyseModifications(*document, base.size() - static_cast<std::size_t>(c.signedShortBy));
@@ -310,12 +315,14 @@ TEST_P(ModificationAnalysisTest, ClassifiesTheLaterRevisions) {
         EXPECT_NE(report.change.find(c.change), std::string::npos) << "named instead: " << report.change;
 }
 
-INSTANTIATE_TEST_SUITE_P(Revisions, ModificationAnalysisTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Revisions, ModificationAnalysisTest, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& param) {
+                             return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "_Large" : "");
+                         });
 
-// Updates whose cross-reference chain is broken never get as far as the
-// analysis: the document does not open (no repair), which the validation
-// reports as a damaged file.
+// Updates whose cross-reference chain loops or leaves the file never get as
+// far as the analysis: the document does not open (no repair), which the
+// validation reports as a damaged file.
 TEST(ModificationAnalysisHostile, BrokenPrevChainsDoNotOpen) {
     Scratch scratch;
     const std::string base = formDocument(0);
@@ -337,15 +344,7 @@ TEST(ModificationAnalysisHostile, BrokenPrevChainsDoNotOpen) {
             later = with(base, u);
         }
         scratch.write("doc.pdf", later);
-        std::unique_ptr<zv::host::PdfDocument> document;
-        try {
-            document = zv::host::PdfDocument::open(scratch / "doc.pdf");
-        } catch (const zv::host::HostError&) {
-            continue;
-        }
-        // qpdf may read past a harmless chain; then the analysis must see the change.
-        const auto report = zv::host::analyseModifications(*document, base.size());
-        EXPECT_EQ(report.kind, ModificationClass::Other) << chain.name << ": " << report.change;
+        EXPECT_THROW(zv::host::PdfDocument::open(scratch / "doc.pdf"), zv::host::HostError) << chain.name;
     }
 }
 
