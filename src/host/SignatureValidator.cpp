@@ -120,6 +120,8 @@ std::vector<ValidationOutcome> SignatureValidator::validateAll(PdfDocument& docu
         }
         if (earlier) {
             out.push_back(out[*earlier].copyFor(field.name));
+            // Only the dictionary /Perms names certifies, not a copy of it.
+            out.back().certifying = isCertifying(document, field.value);
             continue;
         }
         out.push_back(validate(document, field));

@@ -38,10 +38,12 @@ std::u16string permittedText(HostLanguage language, std::int32_t level) {
 }
 
 // The report's own words are English (for logs); a Russian text names the
-// class of the change instead.
+// class of the change and keeps those words beside it, so a log still shows
+// what exactly changed.
 std::u16string changeText(HostLanguage language, const ModificationReport& report) {
-    if (language == HostLanguage::English && !report.change.empty()) return wide(report.change);
-    return kindText(language, report.kind);
+    if (report.change.empty()) return kindText(language, report.kind);
+    if (language == HostLanguage::English) return wide(report.change);
+    return kindText(language, report.kind) + u" (" + wide(report.change) + u")";
 }
 
 }  // namespace
@@ -120,11 +122,6 @@ std::u16string noDocumentText(HostLanguage language) {
 
 std::u16string noSignatureText(HostLanguage language) {
     return hostText(language, u"The document holds no signature.", u"Документ не содержит подписей.");
-}
-
-std::u16string noRequiredSignerText(HostLanguage language) {
-    return hostText(language, u"The document holds no signature by the required signer.",
-                    u"Документ не содержит подписи требуемого подписанта.");
 }
 
 }  // namespace zv::host

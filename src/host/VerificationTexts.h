@@ -23,6 +23,5 @@ std::u16string modificationLine(HostLanguage language, const ModificationReport&
 
 std::u16string noDocumentText(HostLanguage language);
 std::u16string noSignatureText(HostLanguage language);
-std::u16string noRequiredSignerText(HostLanguage language);
 
 }  // namespace zv::host

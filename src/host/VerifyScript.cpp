@@ -100,8 +100,12 @@ ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
     if (outcomes.empty()) return ScriptValue::message(noSignatureText(language));
     if (certificate.empty()) return allPassed ? ScriptValue::of(true) : ScriptValue::message(why);
     if (signerPassed && !anyBroken) return ScriptValue::of(true);
-    if (!signerFound) addSentence(why, noRequiredSignerText(language));
-    else if (!signerPassed) addSentence(why, signerWhy);
+    if (signerFound) {
+        if (!signerPassed) addSentence(why, signerWhy);
+    } else {
+        for (const ReportedSignature& s : reported)
+            if (!s.verdict.broken()) addSentence(why, requirementText(language, *s.outcome, RequirementMiss::OtherSigner));
+    }
     return ScriptValue::message(why);
 }
 

@@ -206,4 +206,50 @@ TEST_F(Validation, AChangeAfterSigningFailsTheSignatureInTheHostsLanguage) {
     }
 }
 
+// Two signers. With a required signer, that signer's valid signature decides,
+// unless another signature is broken; without one, every signature counts.
+TEST_F(Validation, RequiredSignerAndBrokenOtherSignatures) {
+    const fs::path file = signedDocument();
+    SignArgs second;
+    second.certificate = certificateHex("ee-2001.cer");
+    second.appearance.reset();
+    ASSERT_TRUE(sign(file, second).boolean);
+    const auto fields = validateAll(file);
+    ASSERT_EQ(fields.size(), 2u);
+
+    struct Case {
+        const char* required;  // certificate file, or empty
+        bool passes;
+        std::vector<std::string> says;
+    } intact[] = {
+        {"", true, {}},
+        {"ee-2012-256.cer", true, {}},
+        {"ee-2001.cer", true, {}},
+        {"ee-2012-512.cer", false,
+         {fields[0].fieldName + "\" is not made by the required signer",
+          fields[1].fieldName + "\" is not made by the required signer"}},
+    };
+    for (const Case& c : intact) {
+        const Verified v = verifyWithReport(file, *c.required ? certificateHex(c.required) : "");
+        EXPECT_EQ(v.passed(), c.passes) << c.required << ": " << v.text();
+        for (const std::string& phrase : c.says) EXPECT_NE(v.text().find(phrase), std::string::npos) << v.text();
+        EXPECT_EQ(v.report.size(), 2u);
+    }
+
+    // The second signature's padding overwritten: it is broken, and that
+    // fails the document whoever is required; the first stays valid.
+    const auto sig = signatures(file)[1];
+    std::string bytes = readFile(file);
+    bytes.replace(sig.range[2] - 3, 2, "7F");
+    writeFile(file, bytes);
+    for (const char* required : {"", "ee-2012-256.cer"}) {
+        const Verified v = verifyWithReport(file, *required ? certificateHex(required) : "");
+        EXPECT_FALSE(v.passed()) << required;
+        EXPECT_NE(v.text().find(fields[1].fieldName + "\" is damaged"), std::string::npos) << v.text();
+        EXPECT_EQ(v.text().find(fields[0].fieldName + "\""), std::string::npos) << v.text();
+        EXPECT_EQ(v.report[0]["verdict"], "valid");
+        EXPECT_EQ(v.report[1]["verdict"], "invalid");
+    }
+}
+
 }  // namespace

@@ -182,9 +182,16 @@ TEST_P(Acceptance, VerdictAndText) {
     const std::int32_t mode = c.certifyLevel == 0 ? 0 : c.certifyLevel + 1;
     const Signed first = signWith(file, "ee-2012-256.cer", mode, c.cadesType, true);
     ASSERT_TRUE(first.ok()) << first.error();
-    if (c.second != Second::None) {
-        const Signed second =
-            signWith(file, c.second == Second::Good ? "ee-2012-512.cer" : "ee-revoked.cer", 0, 1, false);
+    if (c.second == Second::Good) {
+        const Signed second = signWith(file, "ee-2012-512.cer", 0, 1, false);
+        ASSERT_TRUE(second.ok()) << second.error();
+    }
+    if (c.second == Second::Revoked) {
+        // The core refuses a signer it finds revoked; this one signed while
+        // its revocation services could not be reached.
+        ::setenv("http_proxy", TestPki::read("dead-url.txt").c_str(), 1);
+        const Signed second = signWith(file, "ee-revoked.cer", 0, 1, false);
+        ::unsetenv("http_proxy");
         ASSERT_TRUE(second.ok()) << second.error();
     }
     if (c.change) writeFile(file, c.change(readFile(file)));
