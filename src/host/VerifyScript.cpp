@@ -49,7 +49,9 @@ void addSentence(std::u16string& message, const std::u16string& sentence) {
 }  // namespace
 
 ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
-    const ScriptArguments args(arguments, 5, "ZVVerify");
+    Host& host = document_.host();
+    const HostLanguage language = host.options().language;
+    const ScriptArguments args(arguments, 5, "ZVVerify", language);
     Requirements required;
     required.xLongType1 = args.flag(0);
     required.certifying = args.flag(1);
@@ -59,8 +61,6 @@ ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
     for (char& c : certificate) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     document_.setVerificationReport("[]");
-    Host& host = document_.host();
-    const HostLanguage language = host.options().language;
     PdfDocument* document = document_.document();
     if (document == nullptr) return ScriptValue::message(noDocumentText(language));
 

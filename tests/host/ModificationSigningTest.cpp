@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Producers, ModificationPerProducer, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<Producer>& param) { return std::string(param.param.name); });
 
 // A certified document signed again through the host: signing is what each
-// level but "no changes" permits; an annotation needs level 3.
+// level but "no changes" permits (the host refuses to sign at level 1, so
+// nothing is written); an annotation needs level 3.
 TEST_F(SigningFixture, LaterSignaturesAndAnnotationsAgainstEachCertificationLevel) {
     struct Level {
         std::int32_t mode;  // ZVSign's permission mode: 2-4 certify with P 1-3
@@ -89,16 +90,17 @@ TEST_F(SigningFixture, LaterSignaturesAndAnnotationsAgainstEachCertificationLeve
         certify.mode = level.mode;
         ASSERT_TRUE(sign(file, certify).boolean);
         const std::string certified = readFile(file);
-        ASSERT_TRUE(sign(file).boolean);
-        const auto sigs = signatures(file);
-        ASSERT_EQ(sigs.size(), 2u);
-
-        const auto signing = analyse(file, sigs[0]);
-        EXPECT_EQ(className(signing.kind), "signatures") << signing.change;
-        EXPECT_EQ(signing.docMdpLevel, level.docMdp);
-        EXPECT_EQ(signing.allowed, level.signingAllowed);
-        if (!level.signingAllowed) {
-            EXPECT_NE(signing.change.find("signature field"), std::string::npos) << signing.change;
+        if (level.signingAllowed) {
+            ASSERT_TRUE(sign(file).boolean);
+            const auto sigs = signatures(file);
+            ASSERT_EQ(sigs.size(), 2u);
+            const auto signing = analyse(file, sigs[0]);
+            EXPECT_EQ(className(signing.kind), "signatures") << signing.change;
+            EXPECT_EQ(signing.docMdpLevel, level.docMdp);
+            EXPECT_TRUE(signing.allowed);
+        } else {
+            EXPECT_FALSE(sign(file).boolean);
+            EXPECT_EQ(readFile(file), certified);
         }
 
         RevisionEditor editor(certified);

@@ -151,12 +151,13 @@ protected:
     std::string utilVerdict(const fs::path& file, bool revocationDown) {
         const fs::path in = scratch_ / "util-in", logs = scratch_ / "util-logs";
         fs::create_directories(in);
+        fs::remove_all(logs);
         fs::create_directories(logs);
         fs::copy_file(file, in / "doc.pdf", fs::copy_options::overwrite_existing);
         const std::string proxy = revocationDown ? "http_proxy=" + sh(TestPki::read("dead-url.txt")) + " " : "";
         const Command c = run(proxy + sh(fs::path(ZV_UTIL_PROGRAM)) + " verify -E -i " + sh(in) + " -r " + sh(logs));
         EXPECT_EQ(c.exitCode, 0) << c.output;
-        const auto lines = batchtest::logLines(batchtest::onlyFile(logs));
+        const auto lines = batchtest::logLines(batchtest::logFile(logs));
         if (lines.size() != 2) {
             ADD_FAILURE() << "log lines: " << lines.size();
             return {};
