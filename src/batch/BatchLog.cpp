@@ -13,6 +13,7 @@
 
 #include "batch/BatchError.h"
 #include "batch/DisplayText.h"
+#include "zvlib/FdIo.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
@@ -131,16 +132,7 @@ void BatchLog::open(const std::u16string& folder) {
 void BatchLog::writeLine(const std::u16string& text) {
     if (fd_ < 0) return;
     const std::string bytes = Zarvena::text::utf16ToUtf8(text) + "\r\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw BatchLogWriteError{errno};
-        }
-        if (n == 0) throw BatchLogWriteError{EIO};
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int error = Zarvena::writeAll(fd_, bytes)) throw BatchLogWriteError{error};
 }
 
 void BatchLog::close() {

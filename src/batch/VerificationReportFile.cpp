@@ -9,6 +9,7 @@
 
 #include "batch/BatchError.h"
 #include "batch/BatchLog.h"
+#include "zvlib/FdIo.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -57,16 +58,7 @@ void VerificationReportFile::write(const std::string& fileName, bool verified, c
                                    std::uint32_t code, const std::string& signatures) {
     if (fd_ < 0) return;
     const std::string bytes = line(fileName, verified, failure, code, signatures) + "\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw BatchLogWriteError{errno};
-        }
-        if (n == 0) throw BatchLogWriteError{EIO};
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int error = Zarvena::writeAll(fd_, bytes)) throw BatchLogWriteError{error};
 }
 
 void VerificationReportFile::close() {

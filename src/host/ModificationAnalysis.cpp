@@ -13,29 +13,19 @@
 #include "host/PdfDocument.h"
 #include "host/RevisionDiff.h"
 #include "host/SignedRevision.h"
+#include "zvlib/FdIo.h"
 #include "zvlib/UniqueFd.h"
 
 namespace zv::host {
 namespace {
+
+using Zarvena::readAt;
 
 using Kind = ModificationClass;
 
 constexpr std::size_t kChunk = 4096;
 
 bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
-std::string readAt(int fd, std::uint64_t offset, std::size_t length) {
-    std::string buffer(length, '\0');
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, buffer.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    buffer.resize(done);
-    return buffer;
-}
 
 // What the bytes around the end of the signed range say, before anything is
 // parsed.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "host/HostError.h"
+#include "zvlib/FdIo.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
@@ -18,25 +19,14 @@ namespace win = Zarvena::win;
 
 namespace {
 
+using Zarvena::readAt;
+
 constexpr std::size_t kTailBytes = 2048;
 // Documents up to this size are read whole and parsed from memory.
 constexpr std::uint64_t kMemoryParseLimit = 4u << 20;
 // More reserved numbers than this between the objects and /Size means a
 // hostile /Size, not free entries.
 constexpr int kMaxNumberGap = 1000000;
-
-std::string readAt(int fd, std::uint64_t offset, std::size_t length) {
-    std::string buffer(length, '\0');
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, buffer.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    buffer.resize(done);
-    return buffer;
-}
 
 bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 

@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include "pki/PkiError.h"
+#include "zvlib/FileKind.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::fileio {
 namespace {
+
+using Zarvena::fileKindText;
 
 using Zarvena::UniqueFd;
 
@@ -29,17 +32,6 @@ void writeAll(int fd, std::span<const std::uint8_t> data, const std::filesystem:
             fail(errno, path, "cannot write");
         }
         done += static_cast<std::size_t>(n);
-    }
-}
-
-const char* fileKindText(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFIFO: return "a named pipe";
-        case S_IFCHR:
-        case S_IFBLK: return "a device";
-        case S_IFSOCK: return "a socket";
-        case S_IFDIR: return "a folder";
-        default: return "something else";
     }
 }
 

@@ -8,22 +8,11 @@
 #include "registry/CorruptHiveReport.h"
 #include "registry/RegistryError.h"
 #include "registry/RegistryTypes.h"
+#include "zvlib/FileKind.h"
 
 namespace zv::registry {
-namespace {
 
-const char* fileKindText(unsigned mode) {
-    switch (mode & S_IFMT) {
-        case S_IFIFO: return "a named pipe";
-        case S_IFCHR:
-        case S_IFBLK: return "a device";
-        case S_IFSOCK: return "a socket";
-        case S_IFDIR: return "a folder";
-        default: return "not a regular file";
-    }
-}
-
-}  // namespace
+using Zarvena::fileKindText;
 
 void refuseIrregularHive(const std::filesystem::path& path) {
     // SQLite opens the hive by its name and would block in open() on a
