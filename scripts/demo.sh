@@ -112,3 +112,8 @@ while IFS= read -r log; do
   echo "  $log"
   sed 's/\r$//; s/^/    /' "$log"
 done < <(ls -1tr "$logs"/*.log)
+echo "Verification report (one JSON object per document):"
+for report in "$logs"/*.jsonl; do
+  echo "  $report"
+  sed 's/^/    /' "$report"
+done
