@@ -12,25 +12,26 @@ constexpr int kDefaultPermission = 2;
 
 // The /P of the signature's DocMDP reference; nullopt when it has none.
 std::optional<int> docMdpPermission(QPDFObjectHandle signature) {
-    if (!signature.isDictionary()) return std::nullopt;
-    QPDFObjectHandle references = signature.getKey("/Reference");
-    if (!references.isArray()) return std::nullopt;
-    for (int i = 0; i < references.getArrayNItems(); ++i) {
-        QPDFObjectHandle reference = references.getArrayItem(i);
-        if (!reference.isDictionary()) continue;
-        QPDFObjectHandle method = reference.getKey("/TransformMethod");
-        if (!method.isName() || method.getName() != "/DocMDP") continue;
-        QPDFObjectHandle params = reference.getKey("/TransformParams");
-        if (!params.isDictionary() || !params.hasKey("/P")) return kDefaultPermission;
-        QPDFObjectHandle p = params.getKey("/P");
-        if (!p.isInteger()) return kNoChanges;
-        const long long value = p.getIntValue();
-        return value >= 1 && value <= 3 ? static_cast<int>(value) : kNoChanges;
-    }
-    return std::nullopt;
+    std::optional<QPDFObjectHandle> params = docMdpTransformParams(signature);
+    if (!params) return std::nullopt;
+    if (!params->isDictionary() || !params->hasKey("/P")) return kDefaultPermission;
+    QPDFObjectHandle p = params->getKey("/P");
+    if (!p.isInteger()) return kNoChanges;
+    const long long value = p.getIntValue();
+    return value >= 1 && value <= 3 ? static_cast<int>(value) : kNoChanges;
 }
 
 }  // namespace
+
+std::optional<QPDFObjectHandle> docMdpTransformParams(QPDFObjectHandle signature) {
+    if (!signature.isDictionary()) return std::nullopt;
+    QPDFObjectHandle references = signature.getKey("/Reference");
+    if (!references.isArray()) return std::nullopt;
+    for (QPDFObjectHandle& reference : references.getArrayAsVector())
+        if (reference.isDictionary() && reference.getKey("/TransformMethod").isNameAndEquals("/DocMDP"))
+            return reference.getKey("/TransformParams");
+    return std::nullopt;
+}
 
 std::optional<int> certificationPermission(PdfDocument& document) {
     try {

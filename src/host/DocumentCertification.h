@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include <optional>
 
 #include "zvlib/Export.h"
@@ -20,5 +22,9 @@ class PdfDocument;
 // too damaged to read count as 1: a document whose author may have
 // forbidden changes is not changed.
 ZV_EXPORT std::optional<int> certificationPermission(PdfDocument& document);
+
+// The /TransformParams of a signature dictionary's first DocMDP reference
+// (whatever its type); nullopt when the signature has no such reference.
+std::optional<QPDFObjectHandle> docMdpTransformParams(QPDFObjectHandle signature);
 
 }  // namespace zv::host

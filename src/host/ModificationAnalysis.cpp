@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/ChangeClassifier.h"
+#include "host/DocumentCertification.h"
 #include "host/PdfDocument.h"
 #include "host/RevisionDiff.h"
 #include "host/SignedRevision.h"
@@ -60,18 +61,12 @@ std::int32_t docMdpLevel(QPDF& revision) {
     QPDFObjectHandle perms = root.isDictionary() ? root.getKey("/Perms") : QPDFObjectHandle::newNull();
     QPDFObjectHandle signature = perms.isDictionary() ? perms.getKey("/DocMDP") : QPDFObjectHandle::newNull();
     if (!signature.isDictionary()) return 0;
-    QPDFObjectHandle references = signature.getKey("/Reference");
-    if (!references.isArray()) return 2;
-    for (QPDFObjectHandle& reference : references.getArrayAsVector()) {
-        if (!reference.isDictionary() || !reference.getKey("/TransformMethod").isNameAndEquals("/DocMDP")) continue;
-        QPDFObjectHandle params = reference.getKey("/TransformParams");
-        QPDFObjectHandle p = params.isDictionary() ? params.getKey("/P") : QPDFObjectHandle::newNull();
-        if (!p.isInteger()) return 2;
-        // A level no one defined grants nothing.
-        const long long level = p.getIntValue();
-        return level >= 1 && level <= 3 ? static_cast<std::int32_t>(level) : 1;
-    }
-    return 2;
+    std::optional<QPDFObjectHandle> params = docMdpTransformParams(signature);
+    QPDFObjectHandle p = params && params->isDictionary() ? params->getKey("/P") : QPDFObjectHandle::newNull();
+    if (!p.isInteger()) return 2;
+    // A level no one defined grants nothing.
+    const long long level = p.getIntValue();
+    return level >= 1 && level <= 3 ? static_cast<std::int32_t>(level) : 1;
 }
 
 Kind permitted(std::int32_t docMdpLevel) {
