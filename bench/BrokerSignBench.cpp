@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "ipc/client/BrokerConnector.h"
 #include "ipc/client/CoreProxy.h"
 #include "pki/CertStore.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "pki/CertStore.h"
 #include "pki/GostEngine.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "pki/GostEngine.h"
 #include "pki/cades/CadesBesEncoder.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Revocation and time-stamp checks must not leave the machine, whatever

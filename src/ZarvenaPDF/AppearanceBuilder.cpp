@@ -9,7 +9,7 @@
 #include "ZarvenaPDF/NoteChannels.h"
 #include "ZarvenaPDF/PdfNumber.h"
 #include "ZarvenaPDF/WidgetGeometry.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 
 namespace zv::plugin {
 namespace {

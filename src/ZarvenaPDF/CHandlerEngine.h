@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ZarvenaPDF/CAppearanceContent.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace zv::plugin {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 namespace zv::plugin {
 

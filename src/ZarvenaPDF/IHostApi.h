@@ -5,7 +5,7 @@
 // decisions, orders and texts build and run without a host (tests drive them
 // through a double of this interface).
 //
-// Ownership follows the tables (host/HostTables.h): texts and dictionaries
+// Ownership follows the tables (contracts/HostTables.h): texts and dictionaries
 // put into a dictionary, and host memory handed to one, belong to the host
 // afterwards; getters lend.
 
@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 namespace zv::plugin {
 

@@ -5,7 +5,7 @@
 
 #include "ZarvenaPDF/HostTableSet.h"
 #include "ZarvenaPDF/IHostApi.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace zv::plugin {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "ZarvenaPDF/WorkerThread.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/WinError.h"
 
 namespace zv::plugin {

@@ -11,7 +11,7 @@
 #include "ZarvenaPDF/RunOnWorker.h"
 #include "ZarvenaPDF/StatutoryAppearance.h"
 #include "ZarvenaPDF/WidgetGeometry.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/CBlob.h"
 
 namespace zv::plugin {

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "ZarvenaPDF/CAppearanceContent.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace zv::plugin {
 

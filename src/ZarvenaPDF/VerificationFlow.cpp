@@ -10,7 +10,7 @@
 #include "ZarvenaPDF/DictText.h"
 #include "ZarvenaPDF/NoteChannels.h"
 #include "ZarvenaPDF/StatusText.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/WinError.h"
 
 namespace zv::plugin {

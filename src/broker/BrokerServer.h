@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "zvlib/UniqueFd.h"
 
 namespace zv::broker {

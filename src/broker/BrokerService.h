@@ -2,7 +2,7 @@
 
 #include "broker/CoreDispatcher.h"
 #include "broker/HandleTable.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "ipc/ByteChannel.h"
 #include "ipc/IpcStatus.h"
 

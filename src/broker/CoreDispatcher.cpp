@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "ipc/DebugLog.h"
 #include "ipc/MessageEncoder.h"
 #include "ipc/MessageIds.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "broker/HandleTable.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "ipc/ByteChannel.h"
 #include "ipc/IpcStatus.h"
 #include "ipc/Message.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace zv::broker {
 

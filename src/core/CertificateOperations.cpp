@@ -7,7 +7,7 @@
 
 #include "core/CertificateList.h"
 #include "core/ChainCertificates.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "core/UserTrust.h"
 #include "pki/CertStore.h"
 #include "pki/Certificate.h"

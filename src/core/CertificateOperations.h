@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "zvlib/CBlob.h"
 
 // The certificate operations of the core interface. None of them throws.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace zv::core {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "pki/Certificate.h"
 #include "pki/PrivateKey.h"
 #include "pki/cades/CadesBesEncoder.h"

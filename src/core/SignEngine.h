@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "core/Settings.h"
 #include "zvlib/CBlob.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "pki/Certificate.h"
 #include "pki/cades/CadesVerifier.h"
 #include "pki/cades/TimeStampToken.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/InvalidUse.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "core/UserTrust.h"
 #include "core/VerifyContext.h"
 #include "core/VerifyResultTable.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "zvlib/CStringProxy.h"
 
 // The verification operations of the core interface. None of them throws;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 // How verification outcomes become the four numbers of a VerifyResult, on
 // the host's scales.

@@ -3,7 +3,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 namespace zv::host {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 namespace zv::host {
 class PdfDocument;

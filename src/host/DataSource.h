@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "zvlib/Export.h"
 
 // The bytes a signature covers: pieces of open files, read on demand, and

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/HostDictionary.h"
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "zvlib/Export.h"
 
 namespace zv::host {

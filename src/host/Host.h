@@ -12,7 +12,7 @@
 #include "host/AtomTable.h"
 #include "host/FormScriptContext.h"
 #include "host/HostOptions.h"
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "host/MenuBar.h"
 #include "zvlib/Export.h"
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "host/HostText.h"
 
 namespace zv::host {

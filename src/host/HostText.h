@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 // A host text: wide characters, owned by whoever holds the pointer (the
 // plug-in until it hands the text to the host).

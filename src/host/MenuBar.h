@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "zvlib/Export.h"
 
 struct ZvMenuItem_ {

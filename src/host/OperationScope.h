@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 namespace zv::host {
 

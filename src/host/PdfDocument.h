@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/CosObject.h"
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "zvlib/Export.h"
 
 struct ZvDoc_ {};

@@ -8,24 +8,14 @@
 
 #include "host/HostDictionary.h"
 #include "host/PdfDocument.h"
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
+#include "contracts/IconState.h"
 #include "host/ModificationAnalysis.h"
 #include "zvlib/Export.h"
 
 namespace zv::host {
 
 class Host;
-
-// The host's sigIconState values.
-enum SigIconState : std::int32_t {
-    IconInvalid = 2,
-    IconUnknown = 3,
-    IconIdentityUnknown = 4,
-    IconValid = 5,
-    IconValidModified = 6,
-    IconInvalidModified = 9,
-    IconIdentityUnknownModified = 11,
-};
 
 // The validation of one signature field.
 struct ZV_EXPORT ValidationOutcome {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/HostOptions.h"
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 
 namespace zv::host {
 

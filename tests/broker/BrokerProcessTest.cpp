@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "BrokerTestSupport.h"
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "ipc/ChannelPath.h"
 #include "ipc/MessageEncoder.h"
 #include "ipc/MessageIds.h"

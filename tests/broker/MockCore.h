@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 // A test double of the core: the broker is written against the interface.
 class MockCore : public zv::core::IPdfCore {

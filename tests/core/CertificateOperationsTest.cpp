@@ -5,7 +5,7 @@
 
 #include "SignTestSupport.h"
 #include "core/CertificateList.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "pki/Certificate.h"
 #include "zvlib/WinError.h"
 

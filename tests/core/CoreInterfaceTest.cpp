@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 using namespace zv::core;
 

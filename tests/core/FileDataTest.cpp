@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;

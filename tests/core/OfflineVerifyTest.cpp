@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "VerifyTestSupport.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/CBlob.h"
 #include "zvlib/LastError.h"
 #include "zvlib/TextCodec.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "SignTestSupport.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "core/SignEngine.h"
 #include "pki/PinPrompt.h"
 #include "zvlib/LastError.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "core/Settings.h"
 #include "pki/CertStore.h"
 #include "pki/GostEngine.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "SignTestSupport.h"
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 

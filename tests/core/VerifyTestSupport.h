@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "pki/CertStore.h"
 #include "pki/Certificate.h"
 #include "pki/GostAlgorithms.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 
 namespace plugintest {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "pki/CertStore.h"
 #include "pki/GostEngine.h"
 #include "support/CmsTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/PdfCore.h"
+#include "contracts/PdfCore.h"
 #include "ipc/client/ProxyHost.h"
 #include "ipc/client/SandboxTable.h"
 

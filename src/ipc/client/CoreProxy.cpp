@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MessageCodes.h"
+#include "contracts/MessageCodes.h"
 #include "ipc/DebugLog.h"
 #include "ipc/HandleKey.h"
 #include "ipc/MessageIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/HostTables.h"
+#include "contracts/HostTables.h"
 #include "plugin/TestPluginState.h"
 
 namespace testplugin {
