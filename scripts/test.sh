@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== format"
+bash scripts/check-format.sh
+
 run_suite() {
   local dir=$1; shift
   echo "== configure $dir ($*)"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "ZarvenaPDF/ScriptLiteral.h"
-#include "core/MessageCatalogue.h"
+#include "messages/MessageCatalogue.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::plugin {
 
 std::u16string catalogueText(const PluginState& state, std::uint32_t code) {
-    return zv::core::messageText(code, state.language);
+    return zv::messages::messageText(code, state.language);
 }
 
 void ShowAlertNote(PluginState& state, const CAlertNote& note) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/LanguageIndex.h"
+#include "messages/LanguageIndex.h"
 #include "registry/Hive.h"
 #include "registry/HiveReader.h"
 #include "registry/ValueData.h"
@@ -15,6 +15,9 @@ namespace zv::core {
 namespace {
 
 using registry::HiveId;
+using messages::LanguageEnglish;
+using messages::LanguageRussian;
+using messages::setLanguageIndex;
 
 // The read routine's enumeration buffers: a name needs room for its
 // terminating zero, so 1023 characters is the longest that fits.

@@ -6,6 +6,7 @@ namespace {
 using Kind = OptionSpec::Kind;
 
 std::vector<OptionSpec> globalOptions() {
+    // clang-format off
     return {
         {"help", 'h', Kind::Flag, "", {}, false, "", "  -h, --help       Print help and exit", ""},
         {"version", 'V', Kind::Flag, "", {}, false, "", "  -V, --version    Print version and exit", ""},
@@ -14,6 +15,7 @@ std::vector<OptionSpec> globalOptions() {
         {"time", 't', Kind::Flag, "", {}, false, "", "  -t, --time       Print elapsed time on exit  (default=off)",
          ""},
     };
+    // clang-format on
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ namespace {
 using Kind = OptionSpec::Kind;
 
 std::vector<OptionSpec> signOptions() {
+    // clang-format off
     return {
         {"help", 'h', Kind::Flag, "", {}, false, "", "  -h, --help                  Print help and exit", ""},
         {"version", 'V', Kind::Flag, "", {}, false, "", "  -V, --version               Print version and exit", ""},
@@ -97,6 +98,7 @@ std::vector<OptionSpec> signOptions() {
          "                                (default=off)",
          ""},
     };
+    // clang-format on
 }
 
 std::u16string wide(const std::string& text) { return Zarvena::text::utf8ToUtf16(text); }

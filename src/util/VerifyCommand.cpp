@@ -17,6 +17,7 @@ namespace {
 using Kind = OptionSpec::Kind;
 
 std::vector<OptionSpec> verifyOptions() {
+    // clang-format off
     return {
         {"help", 'h', Kind::Flag, "", {}, false, "", "  -h, --help                  Print help and exit", ""},
         {"version", 'V', Kind::Flag, "", {}, false, "", "  -V, --version               Print version and exit", ""},
@@ -46,6 +47,7 @@ std::vector<OptionSpec> verifyOptions() {
          "                                (default=off)",
          ""},
     };
+    // clang-format on
 }
 
 std::u16string wide(const std::string& text) { return Zarvena::text::utf8ToUtf16(text); }

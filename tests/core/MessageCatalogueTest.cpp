@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <string>
 
-#include "core/LanguageIndex.h"
-#include "core/MessageCatalogue.h"
+#include "messages/LanguageIndex.h"
+#include "messages/MessageCatalogue.h"
 #include "zvlib/SystemErrorText.h"
 
 namespace {
 
-using zv::core::errorReport;
-using zv::core::languageIndex;
-using zv::core::LanguageEnglish;
-using zv::core::LanguageRussian;
-using zv::core::messageText;
-using zv::core::setLanguageIndex;
+using zv::messages::errorReport;
+using zv::messages::languageIndex;
+using zv::messages::LanguageEnglish;
+using zv::messages::LanguageRussian;
+using zv::messages::messageText;
+using zv::messages::setLanguageIndex;
 
 struct Expected {
     std::uint32_t code;
@@ -25,6 +25,7 @@ struct Expected {
 
 // The whole catalogue as the product fixes it, typed in independently of the
 // catalogue's own table: a changed letter, space or line break fails below.
+// clang-format off
 const Expected kExpected[] = {
     {0, u"English", u"Русский"},
     {1, u"Zarvena PDF", u"Зарвена PDF"},
@@ -149,6 +150,7 @@ const Expected kExpected[] = {
     {427, u"Path validation checks were successful. Revocation checking was performed.", u"Проверка пути завершена успешно. Сертификат не содержится в списке отозванных сертификатов."},
     {428, u"The signer's certificate has not yet been verified.", u"Сертификат ещё не проверен."},
 };
+// clang-format on
 
 constexpr const char16_t* kUnknownEnglish = u"Unknown message.";
 constexpr const char16_t* kUnknownRussian = u"Неизвестное сообщение.";

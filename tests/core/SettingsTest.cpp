@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "../registry/TempHives.h"
-#include "core/LanguageIndex.h"
+#include "messages/LanguageIndex.h"
 #include "registry/Hive.h"
 #include "registry/RegistryError.h"
 #include "registry/ValueData.h"
@@ -14,6 +14,10 @@
 namespace zv::core {
 namespace {
 
+using messages::languageIndex;
+using messages::LanguageEnglish;
+using messages::LanguageRussian;
+using messages::setLanguageIndex;
 using registry::Access;
 using registry::Hive;
 using registry::HiveId;

@@ -36,6 +36,7 @@ struct VerdictCase {
     const char* russian;
 };
 
+// clang-format off
 const VerdictCase kCases[] = {
     {"valid", kValid, true, false, ModificationClass::None, 0, true, SignatureFault::None, "trusted", "good", false, "", ""},
     {"valid_with_permitted_change", kValid, true, false, ModificationClass::Signatures, 0, true, SignatureFault::None,
@@ -71,6 +72,7 @@ const VerdictCase kCases[] = {
     {"no_handler", {0, 1, 0, 0}, false, false, ModificationClass::None, 0, true, SignatureFault::NotValidated, "error",
      "unknown", false, "could not be validated", "не удалось проверить"},
 };
+// clang-format on
 
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 

@@ -9,7 +9,7 @@
 #include "ZarvenaPDF/DSHandler.h"
 #include "ZarvenaPDF/NoteChannels.h"
 #include "ZarvenaPDF/PluginState.h"
-#include "core/MessageCatalogue.h"
+#include "messages/MessageCatalogue.h"
 #include "zvlib/TextCodec.h"
 
 namespace plugintest {
@@ -43,7 +43,7 @@ protected:
 
     zv::plugin::CHandlerEngine& engine() { return *handler->recordEngine(); }
     ZvHandlerRecord& record() { return handler->record(); }
-    std::u16string text(std::uint32_t code) const { return zv::core::messageText(code, state.language); }
+    std::u16string text(std::uint32_t code) const { return zv::messages::messageText(code, state.language); }
     std::u16string exception(std::int32_t index = 0) {
         return host.takeText(handler->GetTextProperty(nullptr, "exception", index));
     }

@@ -85,6 +85,7 @@ struct AcceptanceCase {
     std::vector<const char*> never;
 };
 
+// clang-format off
 const AcceptanceCase kCases[] = {
     {"untouched", 0, 1, Second::None, nullptr, false, true, {}, {}},
     {"content_replaced", 0, 1, Second::None, replaceContent, false, false,
@@ -110,6 +111,7 @@ const AcceptanceCase kCases[] = {
      {"revoked", "отозван"}},
     {"revocation_down_cades_x_long_type_1", 0, 93, Second::None, nullptr, true, true, {}, {}},
 };
+// clang-format on
 
 class Acceptance : public EndToEnd, public ::testing::WithParamInterface<AcceptanceCase> {
 protected:

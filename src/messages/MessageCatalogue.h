@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zv::core {
+namespace zv::messages {
 
 // Text of `code` in the current language (languageIndex()). Codes without an
 // entry give "Unknown message." in that language. Never null; the text is
@@ -23,4 +23,4 @@ const char16_t* messageText(std::uint32_t code, std::int32_t language);
 // "[0x%X]" and the system's description of the code.
 std::u16string errorReport(std::int32_t messageCode, std::uint32_t systemError);
 
-}  // namespace zv::core
+}  // namespace zv::messages

@@ -1,13 +1,13 @@
-#include "core/MessageCatalogue.h"
+#include "messages/MessageCatalogue.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "core/LanguageIndex.h"
+#include "messages/LanguageIndex.h"
 #include "zvlib/SystemErrorText.h"
 
-namespace zv::core {
+namespace zv::messages {
 namespace {
 
 struct Entry {
@@ -18,6 +18,7 @@ struct Entry {
 
 // Sorted by code for the binary search below. "\n" is a line break; spelling
 // and spacing are the product's own and must stay as they are.
+// clang-format off
 constexpr Entry kEntries[] = {
     {0, u"English", u"Русский"},
     {1, u"Zarvena PDF", u"Зарвена PDF"},
@@ -142,6 +143,7 @@ constexpr Entry kEntries[] = {
     {427, u"Path validation checks were successful. Revocation checking was performed.", u"Проверка пути завершена успешно. Сертификат не содержится в списке отозванных сертификатов."},
     {428, u"The signer's certificate has not yet been verified.", u"Сертификат ещё не проверен."},
 };
+// clang-format on
 
 static_assert(std::is_sorted(std::begin(kEntries), std::end(kEntries),
                              [](const Entry& a, const Entry& b) { return a.code < b.code; }),
@@ -177,4 +179,4 @@ std::u16string errorReport(std::int32_t messageCode, std::uint32_t systemError) 
     return report;
 }
 
-}  // namespace zv::core
+}  // namespace zv::messages

@@ -1,8 +1,8 @@
-#include "core/LanguageIndex.h"
+#include "messages/LanguageIndex.h"
 
 #include <atomic>
 
-namespace zv::core {
+namespace zv::messages {
 namespace {
 // Relaxed atomic: a plain value in behaviour, but free of data races when a
 // worker thread reads a text while the UI thread changes the language.
@@ -13,4 +13,4 @@ std::int32_t languageIndex() { return g_languageIndex.load(std::memory_order_rel
 
 void setLanguageIndex(std::int32_t index) { g_languageIndex.store(index, std::memory_order_relaxed); }
 
-}  // namespace zv::core
+}  // namespace zv::messages

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace zv::core {
+namespace zv::messages {
 
 // Process-wide language of the texts: 0 English, 1 Russian. A plain value,
 // as every lookup reads it and only the language setting writes it.
@@ -11,4 +11,4 @@ enum Language : std::int32_t { LanguageEnglish = 0, LanguageRussian = 1 };
 std::int32_t languageIndex();
 void setLanguageIndex(std::int32_t index);
 
-}  // namespace zv::core
+}  // namespace zv::messages
