@@ -17,7 +17,7 @@ std::string drainOpenSslErrors() {
 }
 
 OpenSslError::OpenSslError(const std::string& context)
-    : std::runtime_error([&] {
+    : zv::Error(0, [&] {
           const std::string detail = drainOpenSslErrors();
           return detail.empty() ? context : context + ": " + detail;
       }()) {}
