@@ -23,4 +23,7 @@ inline void checkOpenSsl(bool ok, const char* context) {
 // Drains the thread's OpenSSL error queue into one text.
 ZV_EXPORT std::string drainOpenSslErrors();
 
+// `what`, followed by ": " and the drained queue when it held anything.
+ZV_EXPORT std::string withOpenSslErrors(const std::string& what);
+
 }  // namespace zv::pki
