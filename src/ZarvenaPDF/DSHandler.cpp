@@ -11,6 +11,7 @@
 #include "ZarvenaPDF/SigningFlow.h"
 #include "ZarvenaPDF/StatusText.h"
 #include "ZarvenaPDF/VerificationFlow.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/CBlob.h"
 #include "zvlib/TextCodec.h"
 
@@ -78,11 +79,7 @@ bool needsAuthentication(std::int32_t operation) {
 template <typename R, typename Fn>
 R forward(R fallback, Fn&& fn) noexcept {
     if (g_active == nullptr) return fallback;
-    try {
-        return fn(*g_active);
-    } catch (...) {
-        return fallback;
-    }
+    return zv::guardOr(fallback, [&] { return fn(*g_active); });
 }
 
 void* entryNewEngine() {
@@ -285,11 +282,7 @@ void DSHandler::UnregisterHandler() {
 // --- engines and properties
 
 void* DSHandler::NewEngine() {
-    try {
-        return std::make_unique<CHandlerEngine>().release();
-    } catch (...) {
-        return nullptr;
-    }
+    return zv::guardOr<void*>(nullptr, [] { return std::make_unique<CHandlerEngine>().release(); });
 }
 
 void DSHandler::DestroyEngine(void* engine) {
@@ -513,14 +506,12 @@ std::int32_t DSHandler::ShowPropertiesDialog(void* engine, ZvPropertiesDialogReq
 }
 
 ZvText* DSHandler::GetValidationText(ZvDict* result, std::int32_t kind) {
-    try {
+    return zv::guardOr<ZvText*>(nullptr, [&]() -> ZvText* {
         IHostApi& host = state_.hostApi();
         const std::optional<std::u16string> text = validationText(state_, readResultValues(host, result), kind);
         if (!text || text->empty()) return nullptr;
         return host.textFromWide(*text);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 std::int32_t DSHandler::CreateAppearance(void* engine, ZvObj** appearance, ZvAppearanceRequest* request) {

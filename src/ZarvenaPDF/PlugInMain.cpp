@@ -11,6 +11,7 @@
 #include "ZarvenaPDF/PluginProxyHost.h"
 #include "ZarvenaPDF/SandboxBridge.h"
 #include "ipc/client/ConnectBroker.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/Export.h"
 
 namespace zv::plugin {
@@ -42,18 +43,11 @@ zv::core::IPdfCore* connectBroker(PluginState& state) {
 
 template <typename Fn>
 ZvBool guarded(Fn&& fn) noexcept {
-    try {
-        return fn() ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return zv::guardOr<ZvBool>(0, [&] { return fn() ? 1 : 0; });
 }
 
 void onAbout(void*) {
-    try {
-        plugin().lifecycle.about();
-    } catch (...) {
-    }
+    zv::guardBoundary([] { plugin().lifecycle.about(); }, [](const zv::BoundaryFailure&) {});
 }
 
 ZvBool onExportTables() { return 1; }

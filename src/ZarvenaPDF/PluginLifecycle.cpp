@@ -7,6 +7,7 @@
 #include "registry/Hive.h"
 #include "registry/RegistryError.h"
 #include "registry/RegistryTypes.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::plugin {
@@ -38,15 +39,15 @@ bool PluginLifecycle::setup() { return TableImporter(state_.hostApi(), state_.ta
 bool PluginLifecycle::detectSandbox() {
     // The host takes write access to the user's settings away from plug-ins
     // it runs in a sandbox: "access denied" is the sign, anything else not.
-    try {
-        auto hive = zv::registry::Hive::open(zv::registry::HiveId::CurrentUser, zv::registry::Access::Write);
-        hive.createKey(kSettingsKey);
-        return false;
-    } catch (const zv::registry::RegistryError& e) {
-        return e.code() == zv::registry::error::kAccessDenied;
-    } catch (...) {
-        return false;
-    }
+    return zv::guardBoundary<zv::registry::RegistryError>(
+        [] {
+            auto hive = zv::registry::Hive::open(zv::registry::HiveId::CurrentUser, zv::registry::Access::Write);
+            hive.createKey(kSettingsKey);
+            return false;
+        },
+        [](const zv::BoundaryFailure& failure) {
+            return failure.kind == zv::FailureKind::Known && failure.code == zv::registry::error::kAccessDenied;
+        });
 }
 
 bool PluginLifecycle::importAndRegister() {
@@ -76,11 +77,8 @@ bool PluginLifecycle::init(ZvProc aboutProc) {
         state_.track = trackOf(record.number);
     }
 
-    try {
-        state_.core = services_.bindCore ? services_.bindCore() : nullptr;
-    } catch (...) {
-        state_.core = nullptr;
-    }
+    state_.core = zv::guardOr<zv::core::IPdfCore*>(
+        nullptr, [&] { return services_.bindCore ? services_.bindCore() : nullptr; });
     if (state_.core == nullptr) return false;
 
     if (protectedModeRule(state_.product, state_.majorVersion) && state_.sandboxed) {

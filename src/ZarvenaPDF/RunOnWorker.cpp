@@ -9,6 +9,7 @@
 
 #include "ZarvenaPDF/WorkerThread.h"
 #include "contracts/MessageCodes.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/WinError.h"
 
 namespace zv::plugin {
@@ -29,12 +30,8 @@ struct Shared {
 CoreStep RunOnWorker(IHostApi& host, const std::function<CoreStep()>& job, bool restoreWaitCursor) {
     Shared shared;
     auto work = [&shared, &job] {
-        try {
-            shared.result = job();
-        } catch (...) {
-            // Core calls do not throw; a proxy that runs out of memory might.
-            shared.result = CoreStep{Zarvena::win::ERROR_NOT_ENOUGH_MEMORY, zv::core::MsgThreading};
-        }
+        // Core calls do not throw; a proxy that runs out of memory might.
+        shared.result = zv::guardOr(CoreStep{Zarvena::win::ERROR_NOT_ENOUGH_MEMORY, zv::core::MsgThreading}, job);
     };
     auto finished = [&shared] {
         std::lock_guard lock(shared.mutex);

@@ -1,6 +1,6 @@
 #include "ZarvenaPDF/ScriptLiteral.h"
 
-#include <cstdio>
+#include "zvlib/Hex.h"
 
 namespace zv::plugin {
 
@@ -18,9 +18,9 @@ std::string scriptStringBody(std::string_view text) {
             case '\t': out += "\\t"; break;
             default:
                 if (byte < 0x20 || byte == 0x7F) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-                    out += escape;
+                    out += "\\x";
+                    out += zv::hexDigit(byte >> 4);
+                    out += zv::hexDigit(byte);
                 } else {
                     out += c;
                 }

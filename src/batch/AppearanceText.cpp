@@ -4,6 +4,7 @@
 
 #include "batch/BatchError.h"
 #include "batch/BatchSettings.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -16,7 +17,6 @@ std::u16string number(std::int64_t value) { return Zarvena::text::utf8ToUtf16(st
 }  // namespace
 
 std::u16string jsonStringContent(const std::u16string& text) {
-    static const char16_t* digits = u"0123456789abcdef";
     std::u16string out;
     out.reserve(text.size());
     for (const char16_t c : text) {
@@ -31,8 +31,8 @@ std::u16string jsonStringContent(const std::u16string& text) {
             default:
                 if (c < 0x20) {
                     out += u"\\u00";
-                    out += digits[(c >> 4) & 0xF];
-                    out += digits[c & 0xF];
+                    out += static_cast<char16_t>(zv::hexDigit(c >> 4, zv::HexCase::Lower));
+                    out += static_cast<char16_t>(zv::hexDigit(c, zv::HexCase::Lower));
                 } else {
                     out += c;
                 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "zvlib/Error.h"
 
 namespace zv::batch {
 
@@ -11,17 +12,15 @@ namespace zv::batch {
 // a Win32 error number or an HRESULT (zvlib/WinError.h). The front ends turn
 // it into their reports and exit statuses; the engine turns it into a log
 // line when it ends one document.
-class BatchError : public std::runtime_error {
+class BatchError : public zv::Error {
 public:
     explicit BatchError(std::uint32_t code, const std::string& what = "batch error", std::string subject = {})
-        : std::runtime_error(what), code_(code), subject_(std::move(subject)) {}
-    std::uint32_t code() const noexcept { return code_; }
+        : zv::Error(code, what), subject_(std::move(subject)) {}
     // What the failure is about (a folder, UTF-8) when the code's own
     // description does not name it; empty otherwise.
     const std::string& subject() const noexcept { return subject_; }
 
 private:
-    std::uint32_t code_;
     std::string subject_;
 };
 

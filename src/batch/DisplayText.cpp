@@ -1,9 +1,10 @@
 #include "batch/DisplayText.h"
 
+#include "zvlib/Hex.h"
+
 namespace zv::batch {
 
 std::u16string displayText(const std::u16string& text) {
-    static const char16_t* digits = u"0123456789abcdef";
     std::u16string shown;
     shown.reserve(text.size());
     for (const char16_t c : text) {
@@ -18,8 +19,8 @@ std::u16string displayText(const std::u16string& text) {
             case u'\t': shown += u"\\t"; break;
             default:
                 shown += u"\\x";
-                shown += digits[(c >> 4) & 0xF];
-                shown += digits[c & 0xF];
+                shown += static_cast<char16_t>(zv::hexDigit(c >> 4, zv::HexCase::Lower));
+                shown += static_cast<char16_t>(zv::hexDigit(c, zv::HexCase::Lower));
         }
     }
     return shown;

@@ -9,14 +9,17 @@
 
 #include "batch/ScriptArgument.h"
 #include "batch/ScriptResult.h"
+#include "zvlib/Error.h"
+#include "zvlib/WinError.h"
 
 namespace zv::batch {
 
 // Raised by HostDocument::Call when the script object has no function of
 // that name: the host-side script file is not installed.
-class MissingScriptFunction : public std::runtime_error {
+class MissingScriptFunction : public zv::Error {
 public:
-    explicit MissingScriptFunction(const std::string& name) : std::runtime_error("no script function " + name) {}
+    explicit MissingScriptFunction(const std::string& name)
+        : zv::Error(Zarvena::win::DISP_E_UNKNOWNNAME, "no script function " + name) {}
 };
 
 // One document object of the PDF host, for one document: opened, its script

@@ -2,6 +2,7 @@
 
 #include "batch/AppearanceText.h"
 #include "batch/BatchSettings.h"
+#include "zvlib/Hex.h"
 
 namespace zv::batch {
 namespace {
@@ -30,16 +31,8 @@ ScriptArgument text(const std::u16string& value) { return std::optional<std::u16
 }  // namespace
 
 std::u16string certificateHex(const pki::Certificate& certificate) {
-    std::u16string hex;
-    if (!certificate) return hex;
-    static const char16_t* digits = u"0123456789ABCDEF";
-    const auto& der = certificate.encoding();
-    hex.reserve(der.size() * 2);
-    for (const std::uint8_t b : der) {
-        hex += digits[b >> 4];
-        hex += digits[b & 0xF];
-    }
-    return hex;
+    if (!certificate) return {};
+    return zv::toHex16(certificate.encoding());
 }
 
 std::vector<ScriptArgument> signArguments(const BatchSettings& s) {

@@ -13,6 +13,7 @@
 #include "pki/Certificate.h"
 #include "pki/PkiError.h"
 #include "pki/chain/X509Ref.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 
@@ -39,7 +40,7 @@ std::uint32_t exportCertificates(Zarvena::CBlob* certificates, Zarvena::CBlob* l
     if (certificates == nullptr || lengths == nullptr) {
         return failWith(messageCode, MsgInvalidParameter, Zarvena::win::NTE_INVALID_PARAMETER);
     }
-    try {
+    return zv::guardBoundary<pki::PkiError>([&]() -> std::uint32_t {
         CertificateList list;
         if (const std::uint32_t error = buildCertificateList(list); error != 0) {
             return failWith(messageCode, MsgStoreNotOpened, error);
@@ -55,36 +56,34 @@ std::uint32_t exportCertificates(Zarvena::CBlob* certificates, Zarvena::CBlob* l
         *certificates += bytes;
         *lengths += sizes;
         return 0;
-    } catch (const std::bad_alloc&) {
-        return failWith(messageCode, MsgMemory, Zarvena::win::NTE_NO_MEMORY);
-    } catch (const pki::PkiError& e) {
-        return failWith(messageCode, MsgStoreNotOpened, e.code());
-    } catch (...) {
-        return failWith(messageCode, MsgStoreNotOpened, Zarvena::win::NTE_FAIL);
-    }
+    }, [&](const zv::BoundaryFailure& failure) {
+        return failWith(messageCode, failure.kind == zv::FailureKind::OutOfMemory ? MsgMemory : MsgStoreNotOpened,
+                        failure.code);
+    }, {Zarvena::win::NTE_NO_MEMORY, Zarvena::win::NTE_FAIL});
 }
 
 bool certificateChain(CertificateHandle certificate, Zarvena::CBlob* certificates, Zarvena::CBlob* lengths) {
     if (certificate == nullptr || certificates == nullptr || lengths == nullptr) return true;
-    try {
-        const pki::Certificate cert = pki::Certificate::share(certificate);
-        Zarvena::CBlob bytes;
-        Zarvena::CBlob sizes;
-        for (const std::vector<std::uint8_t>& der : chainCertificates(cert.encoding())) {
-            bytes.append(der.data(), der.size());
-            appendLength(sizes, der.size());
-        }
-        *certificates = bytes;
-        *lengths = sizes;
-    } catch (...) {
+    zv::guardBoundary(
+        [&] {
+            const pki::Certificate cert = pki::Certificate::share(certificate);
+            Zarvena::CBlob bytes;
+            Zarvena::CBlob sizes;
+            for (const std::vector<std::uint8_t>& der : chainCertificates(cert.encoding())) {
+                bytes.append(der.data(), der.size());
+                appendLength(sizes, der.size());
+            }
+            *certificates = bytes;
+            *lengths = sizes;
+        },
         // No chain: the caller's blobs stay as they were.
-    }
+        [](const zv::BoundaryFailure&) {});
     return true;
 }
 
 bool encodedCertificate(CertificateHandle certificate, std::uint8_t* buffer, std::uint32_t* length) {
     if (certificate == nullptr || length == nullptr) return false;
-    try {
+    return zv::guardOr(false, [&] {
         const pki::Certificate cert = pki::Certificate::share(certificate);
         const std::vector<std::uint8_t>& der = cert.encoding();
         if (buffer == nullptr) {
@@ -94,16 +93,14 @@ bool encodedCertificate(CertificateHandle certificate, std::uint8_t* buffer, std
         if (*length != der.size()) return false;
         std::memcpy(buffer, der.data(), der.size());
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool findCertificate(const Zarvena::CBlob& encoded, StoreHandle* store, CertificateHandle* certificate) {
     if (store != nullptr) *store = nullptr;
     if (certificate != nullptr) *certificate = nullptr;
     if (certificate == nullptr) return false;
-    try {
+    return zv::guardOr(false, [&] {
         pki::Certificate decoded;
         try {
             decoded = pki::Certificate::decode(std::span<const std::uint8_t>(encoded.bytes()));
@@ -125,9 +122,7 @@ bool findCertificate(const Zarvena::CBlob& encoded, StoreHandle* store, Certific
         *certificate = found ? found.release() : decoded.release();
         if (store != nullptr) *store = my.release();
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 }  // namespace zv::core

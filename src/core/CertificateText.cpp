@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "pki/NameText.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::core {
@@ -86,8 +87,7 @@ std::u16string validityPeriod(const pki::Certificate& certificate) {
 
 std::u16string serialNumber(const pki::Certificate& certificate) {
     std::u16string text = u"Сертификат: ";
-    for (const std::uint8_t byte : pki::serialNumberBytes(certificate)) text += formatted("%02X", static_cast<unsigned>(byte));
-    return text;
+    return text + zv::toHex16(pki::serialNumberBytes(certificate));
 }
 
 }  // namespace

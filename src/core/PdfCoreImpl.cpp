@@ -9,6 +9,7 @@
 #include "core/VerifyEngine.h"
 #include "pki/CertStore.h"
 #include "pki/Certificate.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/SystemErrorText.h"
 
 namespace zv::core {
@@ -110,14 +111,12 @@ bool PdfCoreImpl::GetEncodedCertificate(CertificateHandle certificate, std::uint
 bool PdfCoreImpl::GetCertificateText(CertificateHandle certificate, Zarvena::CStringProxy fieldName,
                                      Zarvena::CWStringProxy* text) {
     if (certificate == nullptr || text == nullptr) return false;
-    try {
+    return zv::guardOr(false, [&] {
         std::u16string line;
         if (!certificateText(pki::Certificate::share(certificate), fieldName.str(), line)) return false;
         *text = std::move(line);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool PdfCoreImpl::FindCertificate(const Zarvena::CBlob& encoded, StoreHandle* store, CertificateHandle* certificate) {

@@ -19,6 +19,7 @@
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesXLongEncoder.h"
 #include "pki/tsp/TspClient.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
@@ -32,6 +33,16 @@ std::uint32_t failWith(std::int32_t* messageCode, MessageCode code, std::uint32_
     if (messageCode != nullptr) *messageCode = code;
     Zarvena::setLastError(error);
     return error;
+}
+
+// What escapes a signing step: memory, else the signature failed.
+constexpr zv::BoundaryCodes kSignCodes{win::NTE_NO_MEMORY, win::NTE_FAIL};
+
+auto signFailure(std::int32_t* messageCode) {
+    return [messageCode](const zv::BoundaryFailure& failure) {
+        return failWith(messageCode, failure.kind == zv::FailureKind::OutOfMemory ? MsgMemory : MsgSignatureFailed,
+                        failure.code);
+    };
 }
 
 // bShowConfirmWnd = 1: the key layer may always show its prompts.
@@ -66,18 +77,14 @@ std::vector<std::uint8_t> enhance(const SignContext& context, std::int32_t cades
 
 bool createSignContext(SignContext** context) {
     if (context == nullptr) return true;
-    try {
-        *context = std::make_unique<SignContext>().release();
-    } catch (...) {
-        *context = nullptr;
-    }
+    *context = zv::guardOr<SignContext*>(nullptr, [] { return std::make_unique<SignContext>().release(); });
     return true;
 }
 
 std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, WindowId parent, std::uint8_t interactive,
                         const SignOptions& options, SignContext* context, std::int32_t* messageCode) {
     if (certificate == nullptr || context == nullptr || context->state != SignCreated) return invalidUse(messageCode);
-    try {
+    return zv::guardBoundary<pki::PkiError>([&]() -> std::uint32_t {
         // Always the certificate of this call: a context kept after a failed
         // BeginSign must not sign with the certificate of an earlier one.
         context->certificate = pki::Certificate::share(certificate);
@@ -128,13 +135,7 @@ std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, Wind
         }
         context->state = SignOpen;
         return 0;
-    } catch (const std::bad_alloc&) {
-        return failWith(messageCode, MsgMemory, win::NTE_NO_MEMORY);
-    } catch (const pki::PkiError& e) {
-        return failWith(messageCode, MsgSignatureFailed, e.code());
-    } catch (...) {
-        return failWith(messageCode, MsgSignatureFailed, win::NTE_FAIL);
-    }
+    }, signFailure(messageCode), kSignCodes);
 }
 
 std::uint32_t updateSign(SignContext* context, const std::uint8_t* data, std::uint32_t length, std::uint8_t final,
@@ -143,17 +144,13 @@ std::uint32_t updateSign(SignContext* context, const std::uint8_t* data, std::ui
         return invalidUse(messageCode);
     // After the final piece the message takes no more content.
     if (context->state == SignContentComplete) return failWith(messageCode, MsgSignatureFailed, win::CRYPT_E_MSG_ERROR);
-    try {
-        context->message->update(std::span<const std::uint8_t>(data, length));
-    } catch (const pki::cades::CadesError& e) {
-        return failWith(messageCode, MsgSignatureFailed, e.code());
-    } catch (const std::bad_alloc&) {
-        return failWith(messageCode, MsgMemory, win::NTE_NO_MEMORY);
-    } catch (...) {
-        return failWith(messageCode, MsgSignatureFailed, win::NTE_FAIL);
-    }
-    if (final != 0) context->state = SignContentComplete;
-    return 0;
+    return zv::guardBoundary<pki::cades::CadesError>(
+        [&] {
+            context->message->update(std::span<const std::uint8_t>(data, length));
+            if (final != 0) context->state = SignContentComplete;
+            return std::uint32_t{0};
+        },
+        signFailure(messageCode), kSignCodes);
 }
 
 std::uint32_t finishSign(SignContext* context, std::int32_t cadesType, Zarvena::CBlob* signature,
@@ -161,7 +158,8 @@ std::uint32_t finishSign(SignContext* context, std::int32_t cadesType, Zarvena::
     // A context signs once: a second FinishSign finds the message spent.
     if (context == nullptr || signature == nullptr || context->state != SignContentComplete)
         return invalidUse(messageCode);
-    try {
+    // The encoder's and the key layer's failures are reported inside.
+    return zv::guardBoundary<zv::NoErrorClass>([&]() -> std::uint32_t {
         std::vector<std::uint8_t> result;
         try {
             context->encoded = context->message->finish();
@@ -189,11 +187,7 @@ std::uint32_t finishSign(SignContext* context, std::int32_t cadesType, Zarvena::
         }
         signature->assign(result.data(), result.size());
         return 0;
-    } catch (const std::bad_alloc&) {
-        return failWith(messageCode, MsgMemory, win::NTE_NO_MEMORY);
-    } catch (...) {
-        return failWith(messageCode, MsgSignatureFailed, win::NTE_FAIL);
-    }
+    }, signFailure(messageCode), kSignCodes);
 }
 
 bool destroySignContext(SignContext* context) {

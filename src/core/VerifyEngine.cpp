@@ -16,6 +16,7 @@
 #include "pki/cades/CadesError.h"
 #include "pki/chain/ChainOptions.h"
 #include "pki/chain/X509Ref.h"
+#include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 
@@ -120,15 +121,14 @@ std::uint32_t beginIn(std::span<const std::uint8_t> certificate, std::span<const
 
 // The CAdES path: the component's status decides every field.
 bool verifyCades(VerifyContext& context) {
-    CadesOutcome outcome;
-    try {
-        const UserTrust trust = UserTrust::load();
-        const pki::cades::CadesVerification verification = context.message->verify(
-            context.cadesType, trust.chains(), trust.timeStampTrust(), context.certificate.encoding());
-        outcome = cadesOutcome(verification.status, verification.signerCertificate == context.certificate.encoding());
-    } catch (...) {
-        outcome = cadesFailureOutcome();
-    }
+    const CadesOutcome outcome = zv::guardBoundary(
+        [&] {
+            const UserTrust trust = UserTrust::load();
+            const pki::cades::CadesVerification verification = context.message->verify(
+                context.cadesType, trust.chains(), trust.timeStampTrust(), context.certificate.encoding());
+            return cadesOutcome(verification.status, verification.signerCertificate == context.certificate.encoding());
+        },
+        [](const zv::BoundaryFailure&) { return cadesFailureOutcome(); });
     setFields(context, outcome.fields);
     return outcome.success;
 }
@@ -136,27 +136,25 @@ bool verifyCades(VerifyContext& context) {
 // The plain CMS path: the signature with the given certificate, then its
 // chain now, with online revocation of every element but the root.
 bool verifyPlain(VerifyContext& context) {
-    std::uint32_t check = win::NTE_FAIL;
-    try {
-        check = context.message->verifySignature(context.certificate.encoding());
-    } catch (...) {
-        // The check could not be made: an "other" failure below.
-    }
+    // A check that could not be made is an "other" failure below.
+    const std::uint32_t check =
+        zv::guardOr(win::NTE_FAIL, [&] { return context.message->verifySignature(context.certificate.encoding()); });
     VerifyResult fields;
     fields.SignatureValidity = check == 0 ? 3 : 2;
     fields.DigestValidity = check == 0 ? 7 : (check == win::NTE_BAD_SIGNATURE || check == win::CRYPT_E_HASH_VALUE ? 6 : 3);
     fields.TrustFlags = 0;
     fields.IdentityStatus = 0;
-    try {
-        const UserTrust trust = UserTrust::load();
-        pki::ChainOptions options;
-        options.revocation = pki::RevocationScope::ChainExcludeRoot;
-        const pki::ChainResult chain =
-            trust.chains().build(pki::X509Ref::fromDer(context.certificate.encoding()), {}, options);
-        applyChainStatus(fields, chain.errorStatus, check == 0);
-    } catch (...) {
+    zv::guardBoundary(
+        [&] {
+            const UserTrust trust = UserTrust::load();
+            pki::ChainOptions options;
+            options.revocation = pki::RevocationScope::ChainExcludeRoot;
+            const pki::ChainResult chain =
+                trust.chains().build(pki::X509Ref::fromDer(context.certificate.encoding()), {}, options);
+            applyChainStatus(fields, chain.errorStatus, check == 0);
+        },
         // No chain: the signature check's fields stand.
-    }
+        [](const zv::BoundaryFailure&) {});
     setFields(context, fields);
     return true;
 }
@@ -165,11 +163,7 @@ bool verifyPlain(VerifyContext& context) {
 
 bool createVerifyContext(VerifyContext** context) {
     if (context == nullptr) return true;
-    try {
-        *context = std::make_unique<VerifyContext>().release();
-    } catch (...) {
-        *context = nullptr;
-    }
+    *context = zv::guardOr<VerifyContext*>(nullptr, [] { return std::make_unique<VerifyContext>().release(); });
     return true;
 }
 
@@ -182,14 +176,18 @@ std::uint32_t beginVerify(const std::uint8_t* certificate, std::uint32_t certifi
         signature == nullptr || signatureLength == 0) {
         result = invalidUse(messageCode);
     } else {
-        try {
-            result = beginIn({certificate, certificateLength}, {signature, signatureLength}, *context, timestampTime,
-                             messageCode);
-        } catch (const std::bad_alloc&) {
-            result = failWith(messageCode, MsgMemory, win::E_OUTOFMEMORY);
-        } catch (...) {
-            result = failWith(messageCode, MsgMessageNotOpened, win::NTE_FAIL);
-        }
+        // The decoder's own failures are reported inside; what escapes is memory or not opened.
+        result = zv::guardBoundary<zv::NoErrorClass>(
+            [&] {
+                return beginIn({certificate, certificateLength}, {signature, signatureLength}, *context,
+                               timestampTime, messageCode);
+            },
+            [&](const zv::BoundaryFailure& failure) {
+                return failWith(messageCode,
+                                failure.kind == zv::FailureKind::OutOfMemory ? MsgMemory : MsgMessageNotOpened,
+                                failure.code);
+            },
+            {win::E_OUTOFMEMORY, win::NTE_FAIL});
     }
     if (cadesType != nullptr && context != nullptr) *cadesType = context->cadesType;
     return result;
@@ -215,15 +213,15 @@ std::uint32_t updateVerify(VerifyContext* context, const std::uint8_t* data, std
                            std::int32_t* messageCode) {
     if (context == nullptr || data == nullptr || context->state == VerifyCreated || !context->message)
         return invalidUse(messageCode);
-    try {
-        context->message->update({data, length});
-    } catch (const CadesError& e) {
-        return failWith(messageCode, MsgContentNotAdded, e.code());
-    } catch (...) {
-        return failWith(messageCode, MsgContentNotAdded, win::E_OUTOFMEMORY);
-    }
-    context->state = VerifyContentGiven;
-    return 0;
+    // Anything but the decoder's own failure counts as memory.
+    return zv::guardBoundary<CadesError>(
+        [&] {
+            context->message->update({data, length});
+            context->state = VerifyContentGiven;
+            return std::uint32_t{0};
+        },
+        [&](const zv::BoundaryFailure& failure) { return failWith(messageCode, MsgContentNotAdded, failure.code); },
+        {win::E_OUTOFMEMORY, win::E_OUTOFMEMORY});
 }
 
 bool getVerifyResult(VerifyContext* context, VerifyResult* result) {

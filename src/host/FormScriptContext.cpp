@@ -1,5 +1,6 @@
 #include "host/FormScriptContext.h"
 
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::host {
@@ -11,13 +12,6 @@ bool isSpace(char16_t c) {
 }
 bool isIdStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'$'; }
 bool isIdPart(char16_t c) { return isIdStart(c) || (c >= u'0' && c <= u'9'); }
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 class Parser {
 public:
     explicit Parser(std::u16string_view s) : s_(s) {}
@@ -66,7 +60,7 @@ private:
         value = 0;
         for (std::size_t i = 0; i < count; ++i) {
             if (pos_ >= s_.size()) return false;
-            const int h = hexValue(s_[pos_++]);
+            const int h = zv::hexDigitValue(s_[pos_++]);
             if (h < 0) return false;
             value = value * 16 + static_cast<std::uint32_t>(h);
         }
@@ -107,7 +101,7 @@ private:
                 if (eat(u'{')) {
                     std::size_t digits = 0;
                     while (pos_ < s_.size() && s_[pos_] != u'}') {
-                        const int h = hexValue(s_[pos_++]);
+                        const int h = zv::hexDigitValue(s_[pos_++]);
                         if (h < 0) return false;
                         v = v * 16 + static_cast<std::uint32_t>(h);
                         if (v > 0x10FFFF) return false;

@@ -11,6 +11,7 @@
 #include "host/HostError.h"
 #include "host/PdfDocument.h"
 #include "host/SignatureValidator.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::host {
@@ -34,13 +35,7 @@ std::string hexOfFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw HostError(2, path + ": cannot be read");
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    static const char* digits = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 0xF];
-    }
-    return hex;
+    return zv::toHex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 int number(const std::string& text, const std::string& option) {

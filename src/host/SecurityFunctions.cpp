@@ -10,6 +10,7 @@
 #include "host/HostText.h"
 #include "host/PdfDocument.h"
 #include "host/TableSet.h"
+#include "zvlib/BoundaryGuard.h"
 
 struct ZvAppearanceList_ {
     std::vector<std::u16string> names;
@@ -29,13 +30,12 @@ ZvBool unregisterHandler(ZvHandlerRecord* record) {
 ZvBool nextChunk(ZvDataSource* source, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length) {
     if (length != nullptr) *length = 0;
     if (source == nullptr || length == nullptr) return 0;
-    try {
-        return source->next(buffer, capacity, length) ? 1 : 0;
-    } catch (...) {
-        source->markFailed();
-        *length = 0;
-        return 0;
-    }
+    return zv::guardBoundary([&]() -> ZvBool { return source->next(buffer, capacity, length) ? 1 : 0; },
+                             [&](const zv::BoundaryFailure&) -> ZvBool {
+                                 source->markFailed();
+                                 *length = 0;
+                                 return 0;
+                             });
 }
 ZvAppearanceList* openAppearances() {
     return guarded<ZvAppearanceList*>(nullptr, [] {

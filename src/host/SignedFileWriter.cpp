@@ -11,6 +11,7 @@
 
 #include "host/HostError.h"
 #include "host/PdfDocument.h"
+#include "zvlib/Hex.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
 
@@ -103,8 +104,6 @@ private:
 // Documents above this size are copied on a second thread.
 constexpr std::uint64_t kCopyAsideFrom = 1u << 20;
 
-char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
-
 // Writes the update after the original bytes at `at`: the part before the
 // value, the value's zeros, the part after it.
 void writeUpdate(int fd, std::uint64_t at, const IncrementalUpdate::Bytes& update, const std::string& path) {
@@ -127,13 +126,7 @@ std::string valueHex(const std::vector<std::uint8_t>& value, const IncrementalUp
         throw HostError(win::NTE_BAD_LEN, "the signature value (" + std::to_string(value.size()) +
                                               " bytes) is longer than its placeholder (" +
                                               std::to_string(update.hexZeros / 2) + " bytes)");
-    std::string hex;
-    hex.reserve(value.size() * 2);
-    for (std::uint8_t b : value) {
-        hex += hexDigit(b >> 4);
-        hex += hexDigit(b);
-    }
-    return hex;
+    return zv::toHex(value);
 }
 
 // What the handler reads: the original bytes from the document, the

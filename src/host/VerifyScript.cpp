@@ -10,20 +10,11 @@
 #include "host/SignatureVerdict.h"
 #include "host/VerificationReport.h"
 #include "host/VerificationTexts.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::host {
 namespace {
-
-std::string upperHex(const std::vector<std::uint8_t>& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
 
 struct Requirements {
     bool xLongType1 = false;
@@ -80,7 +71,7 @@ ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
         ReportedSignature s;
         s.outcome = &o;
         s.verdict = judgeSignature(o);
-        const bool bySigner = !certificate.empty() && upperHex(o.signerCertificate) == certificate;
+        const bool bySigner = !certificate.empty() && zv::toHex(o.signerCertificate) == certificate;
         const bool requirementsApply = certificate.empty() || bySigner;
         const RequirementMiss miss = s.verdict.valid() && requirementsApply ? required.missed(o) : RequirementMiss::None;
         s.passed = s.verdict.valid() && miss == RequirementMiss::None;

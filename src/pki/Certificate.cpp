@@ -11,6 +11,7 @@
 #include "pki/DisplayName.h"
 #include "pki/PkiError.h"
 #include "pki/ZvCertificate.h"
+#include "zvlib/Hex.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki {
@@ -72,13 +73,7 @@ std::string Certificate::thumbprint() const {
     unsigned int size = 0;
     if (EVP_Digest(handle_->der.data(), handle_->der.size(), digest, &size, EVP_sha1(), nullptr) != 1)
         throw PkiError(Zarvena::win::NTE_FAIL, "SHA-1 is not available");
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0xF];
-    }
-    return text;
+    return zv::toHex({digest, size});
 }
 
 std::string Certificate::publicKeyAlgorithmOid() const {

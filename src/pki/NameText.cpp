@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pki/ZvCertificate.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::pki {
@@ -97,12 +98,7 @@ std::u16string hexOfDer(const ASN1_STRING* value) {
         return text;
     }
     const std::unique_ptr<unsigned char, OpenSslMemFree> owned(der);
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
-    for (int i = 0; i < length; ++i) {
-        text += digits[der[i] >> 4];
-        text += digits[der[i] & 0xF];
-    }
-    return text;
+    return text + zv::toHex16({der, static_cast<std::size_t>(length)});
 }
 
 std::u16string valueOf(const ASN1_STRING* value) {

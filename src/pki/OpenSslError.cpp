@@ -16,10 +16,11 @@ std::string drainOpenSslErrors() {
     return text;
 }
 
-OpenSslError::OpenSslError(const std::string& context)
-    : std::runtime_error([&] {
-          const std::string detail = drainOpenSslErrors();
-          return detail.empty() ? context : context + ": " + detail;
-      }()) {}
+std::string withOpenSslErrors(const std::string& what) {
+    const std::string detail = drainOpenSslErrors();
+    return detail.empty() ? what : what + ": " + detail;
+}
+
+OpenSslError::OpenSslError(const std::string& context) : zv::Error(0, withOpenSslErrors(context)) {}
 
 }  // namespace zv::pki

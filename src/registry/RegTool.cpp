@@ -10,6 +10,7 @@
 #include "registry/RegistryError.h"
 #include "registry/RegistryTypes.h"
 #include "registry/ValueData.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::registry {
@@ -78,35 +79,6 @@ std::optional<std::uint32_t> parseDword(const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::vector<std::uint8_t>> parseHex(const std::string& text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
-}
-
 std::string dataText(const Value& value) {
     switch (value.type) {
         case type::kString:
@@ -114,9 +86,9 @@ std::string dataText(const Value& value) {
             return Zarvena::text::utf16ToUtf8(textOf(value.data));
         case type::kDword:
             if (const auto number = dwordOf(value.data)) return std::to_string(*number);
-            return hex(value.data);
+            return zv::toHex(value.data, zv::HexCase::Lower);
         default:
-            return hex(value.data);
+            return zv::toHex(value.data, zv::HexCase::Lower);
     }
 }
 
@@ -204,7 +176,7 @@ int RegTool::run(const std::vector<std::string>& args) {
                 if (!number) return usageError("'" + dataArg + "' is not a 32-bit unsigned number");
                 data = dwordData(*number);
             } else if (*valueType == type::kBinary) {
-                auto bytes = parseHex(dataArg);
+                auto bytes = zv::fromHex(dataArg);
                 if (!bytes) return usageError("'" + dataArg + "' is not hexadecimal bytes");
                 data = std::move(*bytes);
             } else {

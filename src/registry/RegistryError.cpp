@@ -3,6 +3,6 @@
 namespace zv::registry {
 
 RegistryError::RegistryError(std::uint32_t code, const std::string& message)
-    : std::runtime_error(message), code_(code) {}
+    : zv::Error(code, message) {}
 
 }  // namespace zv::registry

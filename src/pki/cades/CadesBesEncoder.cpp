@@ -26,10 +26,7 @@ struct CadesBesEncoder::State {
 
 namespace {
 
-[[noreturn]] void fail(std::uint32_t code, const std::string& what) {
-    const std::string detail = drainOpenSslErrors();
-    throw CadesError(code, detail.empty() ? what : what + ": " + detail);
-}
+[[noreturn]] void fail(std::uint32_t code, const std::string& what) { throw CadesError(code, withOpenSslErrors(what)); }
 
 const EVP_MD* digestByOid(std::string_view oid) {
     const Asn1ObjectPtr obj(OBJ_txt2obj(std::string(oid).c_str(), 1));

@@ -29,10 +29,7 @@ namespace win = Zarvena::win;
 using der::Bytes;
 
 
-[[noreturn]] void fail(std::uint32_t code, const std::string& what) {
-    const std::string detail = drainOpenSslErrors();
-    throw CadesError(code, detail.empty() ? what : what + ": " + detail);
-}
+[[noreturn]] void fail(std::uint32_t code, const std::string& what) { throw CadesError(code, withOpenSslErrors(what)); }
 
 Bytes attributeDer(const X509_ATTRIBUTE* attribute) {
     unsigned char* der = nullptr;

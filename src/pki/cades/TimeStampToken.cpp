@@ -20,6 +20,7 @@
 #include "pki/OpenSslPtr.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
+#include "zvlib/Hex.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::cades {
@@ -45,24 +46,13 @@ std::optional<Zarvena::CDateTime> timeOf(const ASN1_GENERALIZEDTIME* time) {
     return Zarvena::CDateTime::fromUnix(static_cast<std::int64_t>(::timegm(&tm)));
 }
 
-std::string hex(const unsigned char* data, std::size_t size) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0xF];
-    }
-    return text;
-}
-
 std::string integerHex(const ASN1_INTEGER* value) {
     if (value == nullptr) return {};
     BignumPtr bn(ASN1_INTEGER_to_BN(value, nullptr));
     if (!bn) return {};
     std::vector<unsigned char> bytes(static_cast<std::size_t>(BN_num_bytes(bn.get())));
     BN_bn2bin(bn.get(), bytes.data());
-    std::string text = bytes.empty() ? "00" : hex(bytes.data(), bytes.size());
+    std::string text = bytes.empty() ? "00" : zv::toHex(bytes);
     return BN_is_negative(bn.get()) ? "-" + text : text;
 }
 
@@ -218,7 +208,7 @@ std::string TimeStampToken::description() const {
     line("TSA", f.tsaName);
     line("Imprint algorithm",
          f.imprintAlgorithmName.empty() ? f.imprintAlgorithm : f.imprintAlgorithmName + " (" + f.imprintAlgorithm + ")");
-    line("Imprint", hex(f.imprint.data(), f.imprint.size()));
+    line("Imprint", zv::toHex(f.imprint));
     line("Nonce", f.nonce);
     line("Accuracy", f.accuracy);
     line("Ordering", f.ordering ? "yes" : "no");

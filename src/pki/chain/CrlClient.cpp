@@ -17,8 +17,7 @@ namespace win = Zarvena::win;
 namespace {
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) {
-    const std::string detail = drainOpenSslErrors();
-    throw RevocationError(code, detail.empty() ? what : what + ": " + detail);
+    throw RevocationError(code, withOpenSslErrors(what));
 }
 
 bool looksLikePem(std::span<const std::uint8_t> bytes) {

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "zvlib/Error.h"
 
 namespace zv::pki::chain {
 
-// A failed HTTP exchange, by what went wrong.
-class HttpError : public std::runtime_error {
+// A failed HTTP exchange, by what went wrong. Its code is the caller's to
+// choose (revocationErrorOf, the time-stamp client): none of its own.
+class HttpError : public zv::Error {
 public:
     enum class Kind {
         BadAddress,   // not an http(s) URL, or malformed
@@ -17,7 +19,7 @@ public:
     };
 
     HttpError(Kind kind, const std::string& message, long httpStatus = 0)
-        : std::runtime_error(message), kind_(kind), httpStatus_(httpStatus) {}
+        : zv::Error(0, message), kind_(kind), httpStatus_(httpStatus) {}
     Kind kind() const noexcept { return kind_; }
     // The server's status for Kind::HttpStatus, else 0.
     long httpStatus() const noexcept { return httpStatus_; }

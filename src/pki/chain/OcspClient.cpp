@@ -12,8 +12,7 @@ namespace win = Zarvena::win;
 namespace {
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) {
-    const std::string detail = drainOpenSslErrors();
-    throw RevocationError(code, detail.empty() ? what : what + ": " + detail);
+    throw RevocationError(code, withOpenSslErrors(what));
 }
 
 OCSP_SINGLERESP* findSingle(OCSP_BASICRESP* basic, X509* cert, X509* issuer) {

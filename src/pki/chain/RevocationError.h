@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "pki/chain/HttpError.h"
+#include "zvlib/Error.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::chain {
@@ -13,16 +13,14 @@ namespace zv::pki::chain {
 // OCSP_E_* code (facility 529); `unreachable` tells a source that could not
 // be reached (network, timeout, not allowed online) from one that answered
 // with something unusable.
-class RevocationError : public std::runtime_error {
+class RevocationError : public zv::Error {
 public:
     RevocationError(std::uint32_t code, const std::string& message, bool unreachable = false)
-        : std::runtime_error(message), code_(code), unreachable_(unreachable) {}
+        : zv::Error(code, message), unreachable_(unreachable) {}
 
-    std::uint32_t code() const noexcept { return code_; }
     bool unreachable() const noexcept { return unreachable_; }
 
 private:
-    std::uint32_t code_;
     bool unreachable_;
 };
 

@@ -24,6 +24,7 @@
 #include "pki/PkiError.h"
 #include "pki/PrivateKey.h"
 #include "pki/StoreLocation.h"
+#include "zvlib/Error.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -32,9 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UsageError : public std::runtime_error {
+// A command line the tool does not take; answered with usage, not a code.
+class UsageError : public zv::Error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& what) : zv::Error(0, what) {}
 };
 
 // A PIN read from the command line or the environment, wiped when it goes.

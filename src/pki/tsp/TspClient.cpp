@@ -24,10 +24,7 @@ namespace win = Zarvena::win;
 
 
 
-[[noreturn]] void fail(std::uint32_t code, const std::string& what) {
-    const std::string detail = drainOpenSslErrors();
-    throw TspError(code, detail.empty() ? what : what + ": " + detail);
-}
+[[noreturn]] void fail(std::uint32_t code, const std::string& what) { throw TspError(code, withOpenSslErrors(what)); }
 
 std::vector<std::uint8_t> digestOf(const EVP_MD* md, std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out(EVP_MAX_MD_SIZE);
