@@ -2,6 +2,7 @@
 
 #include "batch/AppearanceText.h"
 #include "batch/BatchSettings.h"
+#include "contracts/CadesForm.h"
 
 namespace zv::batch {
 namespace {
@@ -29,11 +30,9 @@ ScriptArgument text(const std::u16string& value) { return std::optional<std::u16
 
 }  // namespace
 
-std::u16string certificateHex(const pki::Certificate& certificate) {
+std::u16string certificateHex(const std::vector<std::uint8_t>& der) {
     std::u16string hex;
-    if (!certificate) return hex;
     static const char16_t* digits = u"0123456789ABCDEF";
-    const auto& der = certificate.encoding();
     hex.reserve(der.size() * 2);
     for (const std::uint8_t b : der) {
         hex += digits[b >> 4];
@@ -57,8 +56,8 @@ std::vector<ScriptArgument> signArguments(const BatchSettings& s) {
 }
 
 std::vector<ScriptArgument> verifyArguments(const BatchSettings& s) {
-    return {s.CadesType == 93, s.IsCertified != 0, text(s.VerifyAll != 0 ? std::u16string() : certificateHex(s.Cert)),
-            false, s.CadesType == 5};
+    return {s.CadesType == host::CadesFormXLongType1, s.IsCertified != 0,
+            text(s.VerifyAll != 0 ? std::u16string() : certificateHex(s.Cert)), false, s.CadesType == host::CadesFormT};
 }
 
 }  // namespace zv::batch
