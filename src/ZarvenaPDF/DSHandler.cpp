@@ -11,6 +11,8 @@
 #include "ZarvenaPDF/SigningFlow.h"
 #include "ZarvenaPDF/StatusText.h"
 #include "ZarvenaPDF/VerificationFlow.h"
+#include "contracts/HostTables.h"
+#include "contracts/MessageCodes.h"
 #include "zvlib/BoundaryGuard.h"
 #include "zvlib/CBlob.h"
 #include "zvlib/TextCodec.h"
@@ -62,10 +64,10 @@ constexpr Capability kCapabilities[] = {
 // Operations whose readiness depends on the engine being authenticated.
 bool needsAuthentication(std::int32_t operation) {
     switch (operation) {
-        case 1:
+        case ZV_OP_SIGN:
         case 2:
         case 3:
-        case 7:
+        case ZV_OP_LIST_CERTIFICATES:
         case 9:
         case 11:
         case 12: return true;
@@ -338,7 +340,7 @@ ZvText* DSHandler::GetTextProperty(void* engine, const char* key, std::int32_t i
     }
     if (keyIs(key, "exception")) {
         if (e->lastError) return host.textFromWide(*e->lastError);
-        if (index == -1) return host.textFromWide(catalogueText(state_, 120));
+        if (index == -1) return host.textFromWide(catalogueText(state_, zv::core::MsgInvalidParameter));
         return nullptr;
     }
     return nullptr;
@@ -350,17 +352,17 @@ std::int32_t DSHandler::BeginOperation(void* engine, ZvDoc*, std::int32_t operat
                                        ZvBool16 withUI) {
     CHandlerEngine* e = engineOf(engine);
     if (e == nullptr) return -1;
-    if (operation == 13) {
+    if (operation == ZV_OP_SCRIPT) {
         e->interactive = withUI != 0 ? 1 : 0;
         e->customAppearanceAllowed = 1;
         return 1;
     }
-    if (operation == 1) e->showAlerts = withUI != 0 ? 1 : 0;
+    if (operation == ZV_OP_SIGN) e->showAlerts = withUI != 0 ? 1 : 0;
     switch (operation) {
-        case 1:
+        case ZV_OP_SIGN:
         case 3:
         case 5:
-        case 7:
+        case ZV_OP_LIST_CERTIFICATES:
         case 9:
         case 11:
         case 12:
@@ -375,7 +377,7 @@ std::int32_t DSHandler::BeginOperation(void* engine, ZvDoc*, std::int32_t operat
 std::int32_t DSHandler::EndOperation(void* engine, std::int32_t operation) {
     CHandlerEngine* e = engineOf(engine);
     if (e == nullptr) return -1;
-    if (operation == 1) e->appearance.ClearEntries();
+    if (operation == ZV_OP_SIGN) e->appearance.ClearEntries();
     return 1;
 }
 
@@ -452,8 +454,8 @@ std::int32_t DSHandler::PerformOperation(void* engine, std::int32_t operation, Z
     CHandlerEngine* e = engineOf(engine);
     if (e == nullptr) return -2;
     return boundary(*e, LinePerformOperation, -2, [&]() -> std::int32_t {
-        if (operation == 1) return withUI != 0 ? 1 : chooseScriptCertificate(*e, parameters);
-        if (operation == 7) return listCertificates(*e, parameters, withUI != 0);
+        if (operation == ZV_OP_SIGN) return withUI != 0 ? 1 : chooseScriptCertificate(*e, parameters);
+        if (operation == ZV_OP_LIST_CERTIFICATES) return listCertificates(*e, parameters, withUI != 0);
         return 0;
     });
 }

@@ -2,9 +2,26 @@
 
 #include "ZarvenaPDF/DictText.h"
 #include "ZarvenaPDF/NoteChannels.h"
+#include "contracts/CadesForm.h"
+#include "contracts/IconState.h"
+#include "contracts/MessageCodes.h"
 
 namespace zv::plugin {
 namespace {
+
+using zv::core::MsgValidationInfo;
+using zv::core::MsgValidityUnknown;
+using zv::host::CadesFormBes;
+using zv::host::CadesFormNone;
+using zv::host::CadesFormT;
+using zv::host::CadesFormXLongType1;
+using zv::host::IconIdentityUnknown;
+using zv::host::IconIdentityUnknownModified;
+using zv::host::IconInvalid;
+using zv::host::IconInvalidModified;
+using zv::host::IconUnknown;
+using zv::host::IconValid;
+using zv::host::IconValidModified;
 
 std::uint32_t digestText(std::int32_t digest) {
     switch (digest) {
@@ -46,15 +63,15 @@ struct IconWord {
 
 IconWord iconWord(std::int32_t sigIconState) {
     switch (sigIconState) {
-        case 2:
-        case 9: return {302, 137};
-        case 3:
+        case IconInvalid:
+        case IconInvalidModified: return {302, 137};
+        case IconUnknown:
         case 8:
         case 10: return {303, 126};
-        case 4:
-        case 11: return {303, 128};
-        case 5: return {301, 141};
-        case 6:
+        case IconIdentityUnknown:
+        case IconIdentityUnknownModified: return {303, 128};
+        case IconValid: return {301, 141};
+        case IconValidModified:
         case 13: return {301, 135};
         case 12: return {301, 124};
         default: return {303, 139};
@@ -99,12 +116,12 @@ StatusText BuildStatusText(PluginState& state, const ZvDict* result, std::int32_
     const auto text = [&](std::uint32_t code) { return catalogueText(state, code); };
     StatusText out;
     if (result == nullptr || host.dictCount(result) == 0) {
-        out.text = text(122) + u"\n";
+        out.text = text(MsgValidityUnknown) + u"\n";
         return out;
     }
     const ZvDict* adbe = host.getDict(result, "ADBE");
     if (adbe == nullptr) {
-        out.text = text(123);
+        out.text = text(MsgValidationInfo);
     } else {
         out.text = text(300);
         if (const std::optional<std::int32_t> icon = host.getInt(adbe, "sigIconState")) {
@@ -112,7 +129,7 @@ StatusText BuildStatusText(PluginState& state, const ZvDict* result, std::int32_
             out.statusCode = w.statusCode;
             out.text += text(w.word) + u".\n";
         } else {
-            out.text += text(303) + u". " + text(122);
+            out.text += text(303) + u". " + text(MsgValidityUnknown);
         }
         out.text += text(304);
         if (const auto name = dictWide(host, adbe, "signerName")) {
@@ -123,10 +140,10 @@ StatusText BuildStatusText(PluginState& state, const ZvDict* result, std::int32_
         }
         out.text += u".\n";
         if (out.statusCode == 137) out.text += u"- " + text(306) + u"\n";
-        switch (host.getInt(result, "cadesType").value_or(-1)) {
-            case 1: out.text += u"- " + text(313) + u"\n"; break;
-            case 5: out.text += u"- " + text(314) + u"\n"; break;
-            case 93: out.text += u"- " + text(315) + u"\n"; break;
+        switch (host.getInt(result, "cadesType").value_or(CadesFormNone)) {
+            case CadesFormBes: out.text += u"- " + text(313) + u"\n"; break;
+            case CadesFormT: out.text += u"- " + text(314) + u"\n"; break;
+            case CadesFormXLongType1: out.text += u"- " + text(315) + u"\n"; break;
             default: break;
         }
         if (host.getBool(result, "mod").value_or(false)) {

@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <string>
-
-#include "pki/Certificate.h"
+#include <vector>
 
 namespace zv::batch {
 
 class BatchObserver;
 
-// The whole input of one batch, copied by value into the engine. Copying
-// takes a new reference to the same certificate; fields a front end leaves
-// alone read as 0 or empty. Folders are as the user gave them; the engine
-// completes them with a trailing separator.
+// The whole input of one batch, copied by value into the engine. Fields a
+// front end leaves alone read as 0 or empty. Folders are as the user gave
+// them; the engine completes them with a trailing separator.
 struct BatchSettings {
     std::u16string DirInForSign;       // documents to sign
     std::u16string DirTrueForSign;     // receives the signed documents
@@ -21,10 +19,11 @@ struct BatchSettings {
     std::u16string DirTrueForVerify;   // copies of the verified documents; may be empty
     std::u16string DirFalseForVerify;  // copies of the documents that failed; may be empty
     std::u16string DirLog;             // log folder; empty: the default log folder
-    // Signing: the signer's certificate. Verification: the required signer
-    // (unless VerifyAll).
-    pki::Certificate Cert;
-    std::int32_t CadesType = 0;  // 1 CAdES-BES, 5 CAdES-T, 93 CAdES-X Long Type 1
+    // The DER encoding of the certificate of the signer (signing) or of the
+    // required signer (verification, unless VerifyAll); the batch passes it
+    // to the scripts as it is and never decodes it.
+    std::vector<std::uint8_t> Cert;
+    std::int32_t CadesType = 0;  // a host::CadesForm: Bes, T or XLongType1
     std::u16string CurrentTSP;   // time-stamp service; signing only
     std::u16string Pin;          // PIN of the private key; signing only; never logged
     std::int32_t IsCertified = 0;

@@ -2,6 +2,7 @@
 
 #include "batch/AppearanceText.h"
 #include "batch/BatchSettings.h"
+#include "contracts/CadesForm.h"
 #include "zvlib/Hex.h"
 
 namespace zv::batch {
@@ -30,10 +31,7 @@ ScriptArgument text(const std::u16string& value) { return std::optional<std::u16
 
 }  // namespace
 
-std::u16string certificateHex(const pki::Certificate& certificate) {
-    if (!certificate) return {};
-    return zv::toHex16(certificate.encoding());
-}
+std::u16string certificateHex(const std::vector<std::uint8_t>& der) { return zv::toHex16(der); }
 
 std::vector<ScriptArgument> signArguments(const BatchSettings& s) {
     return {text(certificateHex(s.Cert)),
@@ -50,8 +48,8 @@ std::vector<ScriptArgument> signArguments(const BatchSettings& s) {
 }
 
 std::vector<ScriptArgument> verifyArguments(const BatchSettings& s) {
-    return {s.CadesType == 93, s.IsCertified != 0, text(s.VerifyAll != 0 ? std::u16string() : certificateHex(s.Cert)),
-            false, s.CadesType == 5};
+    return {s.CadesType == host::CadesFormXLongType1, s.IsCertified != 0,
+            text(s.VerifyAll != 0 ? std::u16string() : certificateHex(s.Cert)), false, s.CadesType == host::CadesFormT};
 }
 
 }  // namespace zv::batch

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "batch/ScriptArgument.h"
-#include "pki/Certificate.h"
 
 namespace zv::batch {
 
@@ -13,9 +13,9 @@ struct BatchSettings;
 inline constexpr const char* kSignFunction = "ZVSign";
 inline constexpr const char* kVerifyFunction = "ZVVerify";
 
-// The certificate's DER encoding as upper-case hexadecimal, two digits per
+// A certificate's DER encoding as upper-case hexadecimal, two digits per
 // byte, no separators; empty for no certificate.
-std::u16string certificateHex(const pki::Certificate& certificate);
+std::u16string certificateHex(const std::vector<std::uint8_t>& der);
 
 // ZVSign's eleven arguments: certificate hex, PIN, permission mode (empty
 // for an unknown Permissions value), reason, location, contact, the

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 
+#include "contracts/CadesForm.h"
 #include "host/AutomationDocument.h"
 #include "host/Host.h"
 #include "host/HostError.h"
@@ -115,8 +116,9 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
                 mode = std::int32_t{1};
             std::optional<std::u16string> appearance;
             if (!option("--appearance").empty()) appearance = wide(option("--appearance"));
-            const std::uint32_t cades =
-                option("--cades").empty() ? 1u : static_cast<std::uint32_t>(number(option("--cades"), "--cades"));
+            const std::uint32_t cades = option("--cades").empty()
+                                            ? std::uint32_t{CadesFormBes}
+                                            : static_cast<std::uint32_t>(number(option("--cades"), "--cades"));
             const ScriptValue result = script->call(
                 "ZVSign", {std::optional<std::u16string>(wide(certificate)), std::optional<std::u16string>(wide(option("--pin"))),
                            mode, std::optional<std::u16string>(wide(option("--reason"))),

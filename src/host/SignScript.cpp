@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "contracts/CadesForm.h"
 #include "host/AppearanceDescription.h"
 #include "host/AutomationDocument.h"
 #include "host/FieldSigner.h"
@@ -94,7 +95,7 @@ ScriptValue SignScript::run(const std::vector<ScriptArgument>& arguments) {
         }
     }
     parameters.putDict("oEndUserSignCert").putText("binary", certificate);
-    parameters.putNumber("cadesType", cadesType ? static_cast<double>(*cadesType) : 1.0);
+    parameters.putNumber("cadesType", cadesType ? static_cast<double>(*cadesType) : double{CadesFormBes});
     if (!tsp.empty()) parameters.putText("timeStamp", tsp);
     parameters.putText("password", pin);
     parameters.putText("reason", request.reason);

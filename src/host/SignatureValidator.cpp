@@ -196,7 +196,7 @@ ValidationOutcome SignatureValidator::validate(PdfDocument& document, SignatureF
             return outcome;
         }
         outcome.handled = outcome.result->values.count("digest") != 0;
-        outcome.cadesType = outcome.result->getInt("cadesType").value_or(-1);
+        outcome.cadesType = outcome.result->getInt("cadesType").value_or(CadesFormNone);
         outcome.sigIconState = iconState(*outcome.result, outcome.modified, outcome.modification);
         ZvDict_& adbe = outcome.result->putDict("ADBE");
         adbe.putInt("sigIconState", outcome.sigIconState);

@@ -8,6 +8,7 @@
 
 #include "host/HostDictionary.h"
 #include "host/PdfDocument.h"
+#include "contracts/CadesForm.h"
 #include "contracts/HostTables.h"
 #include "contracts/IconState.h"
 #include "host/ModificationAnalysis.h"
@@ -36,7 +37,7 @@ struct ZV_EXPORT ValidationOutcome {
     ModificationReport modification; // what those bytes change, and whether the signature permits it
     bool certifying = false;        // the document's DocMDP signature
     std::int32_t sigIconState = IconUnknown;
-    std::int32_t cadesType = -1;
+    std::int32_t cadesType = CadesFormNone;  // a CadesForm
     std::u16string statusText;      // the handler's texts (kinds 1 and 5)
     std::u16string errorMessage;
 

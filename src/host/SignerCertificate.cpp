@@ -5,9 +5,8 @@
 
 #include <memory>
 
+#include "host/CertificateDisplayName.h"
 #include "host/HostError.h"
-#include "pki/Certificate.h"
-#include "pki/GostEngine.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {
@@ -26,8 +25,8 @@ struct CertsFree {
 }  // namespace
 
 SignerCertificate SignerCertificate::fromCms(const std::string& der) {
-    // GOST public keys are decoded through the engine.
-    zv::pki::gostEngine();
+    // Only names and encodings are read here, never a public key, so GOST
+    // certificates need no engine.
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     std::unique_ptr<CMS_ContentInfo, CmsFree> cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size())));
     if (!cms) throw HostError(Zarvena::win::ERROR_INVALID_DATA, "the signature is not a CMS message");
@@ -46,7 +45,7 @@ SignerCertificate SignerCertificate::fromCms(const std::string& der) {
         if (length <= 0) break;
         out.der.assign(encoded, encoded + length);
         try {
-            out.displayName = zv::pki::Certificate::decode(out.der).simpleDisplayName(zv::pki::NameOf::Subject);
+            out.displayName = subjectDisplayName(cert);
         } catch (const std::exception&) {
             // the name is for display only
         }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "contracts/CadesForm.h"
 #include "host/AutomationDocument.h"
 #include "host/Host.h"
 #include "host/PdfDocument.h"
@@ -24,8 +25,9 @@ struct Requirements {
     // A CAdES-X Long Type 1 signature carries a signature time stamp, so it
     // meets the CAdES-T requirement too.
     RequirementMiss missed(const ValidationOutcome& o) const {
-        if (xLongType1 && o.cadesType != 93) return RequirementMiss::NotXLongType1;
-        if (timeStamped && o.cadesType != 5 && o.cadesType != 93) return RequirementMiss::NotTimeStamped;
+        if (xLongType1 && o.cadesType != CadesFormXLongType1) return RequirementMiss::NotXLongType1;
+        if (timeStamped && o.cadesType != CadesFormT && o.cadesType != CadesFormXLongType1)
+            return RequirementMiss::NotTimeStamped;
         if (certifying && !o.certifying) return RequirementMiss::NotCertifying;
         return RequirementMiss::None;
     }

@@ -12,6 +12,7 @@
 #include "batch/BatchError.h"
 #include "batch/ConsoleObserver.h"
 #include "batch/InterruptSignals.h"
+#include "contracts/CadesForm.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
 #include "util/CoreDumps.h"
@@ -187,12 +188,15 @@ std::optional<batch::BatchSettings> SignCommand::settings(CommandContext& contex
     if (!s.DirLog.empty() && !ensureFolder(s.DirLog, err)) return std::nullopt;
     if (!s.DirFalseForSign.empty() && !ensureFolder(s.DirFalseForSign, err)) return std::nullopt;
 
-    s.Cert = CertificateFileDecoder::read(o.text("certificate"));
-    requireValidNow(s.Cert, std::time(nullptr), err);
-    s.Pin = pin(s.Cert, err);
-    s.CadesType = !o.flag("cades") ? 1 : o.text("cades-format") == "t" ? 5 : 93;
+    // The certificate is decoded here, at the edge: the batch only passes its bytes on.
+    const pki::Certificate certificate = CertificateFileDecoder::read(o.text("certificate"));
+    requireValidNow(certificate, std::time(nullptr), err);
+    s.Pin = pin(certificate, err);
+    s.Cert = certificate.encoding();
+    s.CadesType = host::CadesFormBes;
+    if (o.flag("cades")) s.CadesType = o.text("cades-format") == "t" ? host::CadesFormT : host::CadesFormXLongType1;
     s.CurrentTSP = wide(o.text("url"));
-    if (s.CurrentTSP.empty() && (s.CadesType == 5 || s.CadesType == 93)) {
+    if (s.CurrentTSP.empty() && (s.CadesType == host::CadesFormT || s.CadesType == host::CadesFormXLongType1)) {
         err << "Необходимо указать адрес службы штампов.\n" << "\n";
         throw batch::BatchError(3, "no time-stamp service");
     }

@@ -5,6 +5,7 @@
 #include "batch/BatchError.h"
 #include "batch/ConsoleObserver.h"
 #include "batch/InterruptSignals.h"
+#include "contracts/CadesForm.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
 #include "util/FolderCreation.h"
@@ -93,12 +94,13 @@ std::optional<batch::BatchSettings> VerifyCommand::settings(CommandContext& cont
         if (!folder->empty() && !ensureFolder(*folder, err)) return std::nullopt;
 
     if (!o.text("req-certificate").empty()) {
-        s.Cert = CertificateFileDecoder::read(o.text("req-certificate"));
+        s.Cert = CertificateFileDecoder::read(o.text("req-certificate")).encoding();
         s.VerifyAll = 0;
     } else {
         s.VerifyAll = 1;
     }
-    s.CadesType = !o.flag("req-cades") ? 1 : o.text("cades-format") == "t" ? 5 : 93;
+    s.CadesType = host::CadesFormBes;
+    if (o.flag("req-cades")) s.CadesType = o.text("cades-format") == "t" ? host::CadesFormT : host::CadesFormXLongType1;
     s.IsCertified = o.flag("req-certified") ? 1 : 0;
     s.IgnoreErrors = o.flag("skip-errors") ? 1 : 0;
     s.RewriteFileOnVerify = o.flag("overwrite-files") ? 1 : 0;

@@ -115,7 +115,7 @@ struct PermissionCase {
 
 TEST(ScriptCalls, SignArgumentsInCallOrder) {
     BatchSettings s = stamp();
-    s.Cert = zv::pki::Certificate();  // none: empty text
+    s.Cert.clear();  // none: empty text
     s.Pin = u"1234";
     s.Reason = u"Согласовано";
     s.Location = u"Москва";
@@ -156,7 +156,7 @@ TEST(ScriptCalls, SignArgumentsInCallOrder) {
 }
 
 // A self-signed EC certificate: any DER certificate will do for the hex.
-zv::pki::Certificate someCertificate() {
+std::vector<std::uint8_t> someCertificate() {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
     X509_set_version(cert.get(), 2);
@@ -172,13 +172,13 @@ zv::pki::Certificate someCertificate() {
     const int length = i2d_X509(cert.get(), &der);
     std::vector<std::uint8_t> bytes(der, der + length);
     OPENSSL_free(der);
-    return zv::pki::Certificate::decode(bytes);
+    return bytes;
 }
 
 TEST(ScriptCalls, CertificateTextIsUpperCaseHexOfItsDer) {
-    const zv::pki::Certificate cert = someCertificate();
+    const std::vector<std::uint8_t> cert = someCertificate();
     std::string expected;
-    for (const std::uint8_t b : cert.encoding()) {
+    for (const std::uint8_t b : cert) {
         char two[3];
         std::snprintf(two, sizeof two, "%02X", b);
         expected += two;

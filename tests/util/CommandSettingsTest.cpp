@@ -12,6 +12,7 @@
 #include "batch/ConsoleObserver.h"
 #include "batch/ScriptCalls.h"
 #include "batch/BatchTestSupport.h"
+#include "support/FileBytes.h"
 #include "util/Console.h"
 #include "util/SignCommand.h"
 #include "util/VerifyCommand.h"
@@ -25,6 +26,11 @@ using zv::batch::BatchSettings;
 namespace {
 
 std::string utf8(const std::u16string& s) { return Zarvena::text::utf16ToUtf8(s); }
+
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
+    const std::string bytes = testsupport::readFile(path);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
 
 class CommandSettings : public ::testing::Test {
 protected:
@@ -113,7 +119,7 @@ TEST_F(CommandSettings, FoldersTextsAndFlags) {
     EXPECT_EQ(utf8(s.Contact), "a@b.c");
     EXPECT_EQ(s.IgnoreErrors, 1);
     EXPECT_EQ(s.RewriteFileOnSign, 1);
-    EXPECT_TRUE(s.Cert);
+    EXPECT_EQ(s.Cert, fileBytes(scratch_ / "cert.cer")) << "the DER encoding of the certificate file";
     EXPECT_NE(s.Observer, nullptr);
 }
 
@@ -130,12 +136,12 @@ TEST_F(CommandSettings, PinFromTheOptionElseFromTheEnvironmentWhichIsThenCleared
 TEST_F(CommandSettings, VerifyRequirements) {
     const BatchSettings all = verify({});
     EXPECT_EQ(all.VerifyAll, 1);
-    EXPECT_FALSE(all.Cert);
+    EXPECT_TRUE(all.Cert.empty());
     EXPECT_EQ(all.CadesType, 1);
     const BatchSettings one = verify({"-c", (scratch_ / "cert.cer").string(), "-C", "-F", "t", "--req-certified",
                                       "-o", (scratch_ / "ok").string(), "-w", "-E"});
     EXPECT_EQ(one.VerifyAll, 0);
-    EXPECT_TRUE(one.Cert);
+    EXPECT_EQ(one.Cert, fileBytes(scratch_ / "cert.cer"));
     EXPECT_EQ(one.CadesType, 5);
     EXPECT_EQ(one.IsCertified, 1);
     EXPECT_EQ(one.RewriteFileOnVerify, 1);
