@@ -12,11 +12,11 @@ declare -A allowed=(
   [pki]="zvlib"
   [common]="registry zvlib"
   [core]="contracts messages pki registry zvlib"
-  [host]="contracts pki zvlib"
+  [host]="contracts zvlib"
   [ipc]="contracts zvlib"
   [broker]="common contracts ipc zvlib"
   [ZarvenaPDF]="common contracts ipc messages registry zvlib"
-  [batch]="common contracts host pki zvlib"
+  [batch]="common contracts host zvlib"
   [util]="batch contracts pki zvlib"
 )
 
