@@ -161,7 +161,7 @@ IpcStatus CoreDispatcher::servePlain(Values& v, ipc::ByteChannel& channel) {
 
     // The core's arguments in parameter order.
     const auto callCore = [&] {
-        auto arguments = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        auto coreArguments = [&]<std::size_t... I>(std::index_sequence<I...>) {
             return std::tuple_cat([&] {
                 using T = typename Shape::template Param<I>;
                 if constexpr (T::width == 2)
@@ -170,7 +170,7 @@ IpcStatus CoreDispatcher::servePlain(Values& v, ipc::ByteChannel& channel) {
                     return std::make_tuple(T::pass(std::get<I>(held)));
             }()...);
         }(std::make_index_sequence<Shape::count>{});
-        return std::apply([&](auto&&... a) { return (core_.*Member)(a...); }, arguments);
+        return std::apply([&](auto&&... a) { return (core_.*Member)(a...); }, coreArguments);
     };
 
     std::array<Argument, Shape::replySize> arguments{};

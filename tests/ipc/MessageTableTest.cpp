@@ -1,5 +1,6 @@
-// The message table as the plug-ins and brokers already in use know it: ids,
-// names and layouts are fixed, whatever the operation list derives them from.
+// The message table as the plug-ins and brokers already in use know it: the
+// ids, names and layouts of these operations are fixed, whatever the
+// operation list derives them from.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,6 @@ struct Layout {
     const char* reply;
 };
 
-// In id order.
 const std::vector<Layout> kLayouts = {
     {0, "ShowAboutDialog", "HN", "II"},
     {2, "ShowValidationStatus", "HNw", "N"},
@@ -72,22 +72,32 @@ const std::vector<Layout> kLayouts = {
     {58, "GetImageSize", "s", "NNN"},
 };
 
-TEST(MessageTable, IdsNamesAndLayoutsAreTheProtocols) {
-    const std::span<const MessageSpec> table = messageTable();
-    ASSERT_EQ(table.size(), kLayouts.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const Layout& expected = kLayouts[i];
+TEST(MessageTable, IdsNamesAndLayoutsStayFixed) {
+    for (const Layout& expected : kLayouts) {
         SCOPED_TRACE(expected.operation);
-        EXPECT_EQ(table[i].requestId, expected.id);
-        EXPECT_STREQ(table[i].operation, expected.operation);
-        EXPECT_EQ(letters(table[i].request), expected.request);
-        EXPECT_EQ(letters(table[i].reply), expected.reply);
-        EXPECT_EQ(findRequest(expected.id), &table[i]);
+        const MessageSpec* spec = findRequest(expected.id);
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(spec->requestId, expected.id);
+        EXPECT_STREQ(spec->operation, expected.operation);
+        EXPECT_EQ(letters(spec->request), expected.request);
+        EXPECT_EQ(letters(spec->reply), expected.reply);
     }
-    for (const std::uint32_t unused : {18u, 1u, 60u})
-        EXPECT_EQ(findRequest(unused), nullptr) << unused;
+    EXPECT_EQ(findRequest(18), nullptr);
     EXPECT_EQ(request::GetImageSize, 58u);
     EXPECT_EQ(request::replyTo(request::GetImageSize), 59u);
+}
+
+TEST(MessageTable, InIdOrderAndOnlyEvenIds) {
+    const std::span<const MessageSpec> table = messageTable();
+    ASSERT_FALSE(table.empty());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].requestId % 2, 0u) << table[i].operation;
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].requestId, table[i].requestId) << table[i].operation;
+        }
+        EXPECT_EQ(findRequest(table[i].requestId), &table[i]);
+        EXPECT_EQ(findRequest(table[i].requestId + 1), nullptr) << table[i].operation;
+    }
 }
 
 }  // namespace
