@@ -46,9 +46,9 @@ constexpr std::size_t kOperations = [] {
 // In id order.
 constexpr std::array<MessageSpec, kOperations> kTable = [] {
     std::array<MessageSpec, kOperations> table{{
-#define ZV_SPEC(name, id, ...) {request::name, #name, layout::name##Request, layout::name##Reply},
-        ZV_CORE_OPERATIONS(ZV_SPEC)
-#undef ZV_SPEC
+#define ZV_MESSAGE(name, id, ...) {request::name, #name, layout::name##Request, layout::name##Reply},
+        ZV_CORE_OPERATIONS(ZV_MESSAGE)
+#undef ZV_MESSAGE
     }};
     std::sort(table.begin(), table.end(),
               [](const MessageSpec& a, const MessageSpec& b) { return a.requestId < b.requestId; });

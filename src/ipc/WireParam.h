@@ -2,7 +2,7 @@
 
 // How each C++ parameter type of the core's operations travels between the
 // plug-in's proxy and the broker, for the operations the generic layer
-// carries (every kind but Custom in CoreOperations.h). One specialisation
+// carries (every kind but Custom in CoreOperations.h). One `WireParam<T>`
 // per type states:
 //
 //   direction, slot   input or output, and the slot it takes in the request
@@ -22,7 +22,7 @@
 //                             null `out`; false when the value is not one
 //
 // `handles` is the broker's HandleTable; the proxy never needs it. A type
-// without a specialisation here cannot be carried: give it one, or make the
+// without a WireParam<T> here cannot be carried: give it one, or make the
 // operation Custom.
 
 #include <array>

@@ -75,12 +75,12 @@ const std::vector<Layout> kLayouts = {
 TEST(MessageTable, IdsNamesAndLayoutsStayFixed) {
     for (const Layout& expected : kLayouts) {
         SCOPED_TRACE(expected.operation);
-        const MessageSpec* spec = findRequest(expected.id);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->requestId, expected.id);
-        EXPECT_STREQ(spec->operation, expected.operation);
-        EXPECT_EQ(letters(spec->request), expected.request);
-        EXPECT_EQ(letters(spec->reply), expected.reply);
+        const MessageSpec* entry = findRequest(expected.id);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->requestId, expected.id);
+        EXPECT_STREQ(entry->operation, expected.operation);
+        EXPECT_EQ(letters(entry->request), expected.request);
+        EXPECT_EQ(letters(entry->reply), expected.reply);
     }
     EXPECT_EQ(findRequest(18), nullptr);
     EXPECT_EQ(request::GetImageSize, 58u);
