@@ -8,12 +8,16 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "contracts/MessageCodes.h"
 #include "ipc/DebugLog.h"
 #include "ipc/MessageEncoder.h"
 #include "ipc/MessageIds.h"
 #include "ipc/MessageTable.h"
+#include "ipc/PlainShape.h"
+#include "ipc/WireParam.h"
 #include "zvlib/WinError.h"
 
 namespace zv::broker {
@@ -22,11 +26,17 @@ namespace {
 using ipc::Argument;
 using ipc::IpcStatus;
 using ipc::Value;
+using ipc::blobArgument;
+using ipc::bytesOf;
+using ipc::flagOf;
+using ipc::narrowProxy;
+using ipc::signedNumber;
+using ipc::wideArgument;
+using ipc::wideProxy;
 namespace request = ipc::request;
 namespace win = Zarvena::win;
 
 constexpr std::size_t kPropertiesTexts = 6;
-constexpr std::uint8_t kEmptyBuffer[1] = {0};
 constexpr std::uint32_t kNoLengths[1] = {0};
 
 template <typename... A>
@@ -35,37 +45,11 @@ IpcStatus reply(ipc::ByteChannel& channel, std::uint32_t requestId, const A&... 
     return ipc::sendMessage(channel, request::replyTo(requestId), arguments);
 }
 
-// Byte array argument: pointer and count; an empty array is a pointer to an
-// empty buffer, the null tag a null pointer.
-struct Bytes {
-    const std::uint8_t* data = nullptr;
-    std::uint32_t size = 0;
-};
-Bytes bytesOf(const Value& value) {
-    if (value.isNull()) return {};
-    return {value.bytes.empty() ? kEmptyBuffer : value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size())};
-}
-
 // 8-bit text argument; nullopt for the null tag.
 std::optional<std::string> textOf(const Value& value) {
     if (value.isNull()) return std::nullopt;
     return std::string(value.narrow());
 }
-Zarvena::CStringProxy narrowProxy(const Value& value) {
-    return value.isNull() ? Zarvena::CStringProxy(nullptr) : Zarvena::CStringProxy(std::string(value.narrow()));
-}
-Zarvena::CWStringProxy wideProxy(const Value& value) {
-    return value.isNull() ? Zarvena::CWStringProxy(nullptr) : Zarvena::CWStringProxy(value.text);
-}
-
-bool flagOf(const Value& value) { return value.word == 1; }
-
-Argument blobArgument(const Zarvena::CBlob& blob) {
-    return blob.empty() ? Argument::bytes(nullptr, 0) : Argument::bytes(blob.pbData(), blob.cbData());
-}
-Argument wideArgument(const Zarvena::CWStringProxy& text) { return Argument::wide(std::u16string_view(text.str())); }
-Argument signedNumber(std::int32_t value) { return Argument::number(static_cast<std::uint32_t>(value)); }
-
 // A buffer the plug-in asks for: zeroed, so a reply never carries what
 // broker memory held before, and never larger than a reply can carry back.
 // nullopt when it cannot be had.
@@ -112,45 +96,24 @@ bool isImageData(const std::uint8_t* data, std::size_t size) {
 constexpr std::uint32_t kRefused = win::NTE_INVALID_PARAMETER;
 constexpr std::int32_t kRefusedCode = core::MsgInvalidParameter;
 
-// UpdateSign and UpdateVerify: the chunk (v[1], final v[2]) into the context
-// v[0] names, refused unless this broker gave that context out.
-template <typename Context>
-IpcStatus updateContext(core::IPdfCore& core, HandleTable& handles, std::vector<Value>& v, ipc::ByteChannel& channel,
-                        std::uint32_t requestId,
-                        std::uint32_t (core::IPdfCore::*update)(Context*, const std::uint8_t*, std::uint32_t,
-                                                                std::uint8_t, std::int32_t*)) {
-    std::int32_t messageCode = kRefusedCode;
-    std::uint32_t result = kRefused;
-    if (const auto context = handles.find<Context>(v[0].word)) {
-        messageCode = 0;
-        const Bytes data = bytesOf(v[1]);
-        result = (core.*update)(*context, data.data, data.size, flagOf(v[2]) ? 1 : 0, &messageCode);
-    }
-    return reply(channel, requestId, Argument::number(result), signedNumber(messageCode));
-}
-
 }  // namespace
 
 bool CoreDispatcher::hasHandler(std::uint32_t id) { return handlerFor(id) != nullptr; }
 
 CoreDispatcher::Handler CoreDispatcher::handlerFor(std::uint32_t id) {
-    static constexpr std::array<Handler, 30> kHandlers{
-        &CoreDispatcher::showAboutDialog,        &CoreDispatcher::showValidationStatus,
-        &CoreDispatcher::createVerifyContext,    &CoreDispatcher::beginVerify,
-        &CoreDispatcher::getTimestampToken,      &CoreDispatcher::updateVerify,
-        &CoreDispatcher::getVerifyResult,        &CoreDispatcher::destroyVerifyContext,
-        &CoreDispatcher::showSignatureProperties, nullptr,  // 18 has no handler
-        &CoreDispatcher::closeCertificateStore,  &CoreDispatcher::selectCertificate,
-        &CoreDispatcher::exportCertificates,     &CoreDispatcher::getCertificateChain,
-        &CoreDispatcher::getEncodedCertificate,  &CoreDispatcher::getCertificateText,
-        &CoreDispatcher::findCertificate,        &CoreDispatcher::freeCertificate,
-        &CoreDispatcher::getSignatureSize,       &CoreDispatcher::createSignContext,
-        &CoreDispatcher::beginSign,              &CoreDispatcher::updateSign,
-        &CoreDispatcher::finishSign,             &CoreDispatcher::destroySignContext,
-        &CoreDispatcher::getErrorText,           &CoreDispatcher::getLanguage,
-        &CoreDispatcher::registerDefaultHandler, &CoreDispatcher::getShowHostWindow,
-        &CoreDispatcher::readFileData,           &CoreDispatcher::getImageSize,
-    };
+    // Indexed by id / 2; an id the list does not use has none.
+#define ZV_REQUEST_ID(name, id, ...) id,
+    static constexpr std::size_t kSlots = std::max({ZV_CORE_OPERATIONS(ZV_REQUEST_ID)}) / 2 + 1;
+#undef ZV_REQUEST_ID
+#define ZV_HANDLER(name, id, kind, ...)                                                                              \
+    table[id / 2] = ZV_CORE_SELECT(kind, (&CoreDispatcher::serve##name),                                             \
+                                   (&CoreDispatcher::servePlain<core::OperationKind::kind, id, &core::IPdfCore::name>));
+    static constexpr std::array<Handler, kSlots> kHandlers = [] {
+        std::array<Handler, kSlots> table{};
+        ZV_CORE_OPERATIONS(ZV_HANDLER)
+        return table;
+    }();
+#undef ZV_HANDLER
     if (id % 2 != 0 || id / 2 >= kHandlers.size()) return nullptr;
     return kHandlers[id / 2];
 }
@@ -167,42 +130,88 @@ IpcStatus CoreDispatcher::dispatch(ipc::Message& message, ipc::ByteChannel& chan
     return (this->*handler)(message.values, channel);
 }
 
-IpcStatus CoreDispatcher::showAboutDialog(Values& v, ipc::ByteChannel& channel) {
+// The inputs are taken from the request as their types say; a handle the
+// broker did not give out keeps the core from being called, and the reply
+// then carries the outputs' initial values (Status: the refusal).
+template <core::OperationKind Kind, std::uint32_t Id, auto Member>
+IpcStatus CoreDispatcher::servePlain(Values& v, ipc::ByteChannel& channel) {
+    using Shape = ipc::PlainShape<Kind, Member>;
+    using Wire = typename Shape::Wire;
+    using ipc::Direction;
+
+    typename Shape::Held held;
+    bool known = true;
+    ipc::forEachParam<Wire>([&](auto i) {
+        constexpr std::size_t I = decltype(i)::value;
+        using T = typename Shape::template Param<I>;
+        if constexpr (T::direction == Direction::In) {
+            if (!known) return;
+            const Value& value = v[Shape::position[I]];
+            std::optional<typename T::Held> received;
+            if constexpr (Kind == core::OperationKind::Release && I == 0)
+                received = T::take(value, handles_);
+            else
+                received = T::receive(value, handles_);
+            if (received)
+                std::get<I>(held) = std::move(*received);
+            else
+                known = false;
+        }
+    });
+
+    // The core's arguments in parameter order.
+    const auto callCore = [&] {
+        auto coreArguments = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::tuple_cat([&] {
+                using T = typename Shape::template Param<I>;
+                if constexpr (T::width == 2)
+                    return T::pass(std::get<I>(held));
+                else
+                    return std::make_tuple(T::pass(std::get<I>(held)));
+            }()...);
+        }(std::make_index_sequence<Shape::count>{});
+        return std::apply([&](auto&&... a) { return (core_.*Member)(a...); }, coreArguments);
+    };
+
+    std::array<Argument, Shape::replySize> arguments{};
+    if constexpr (Kind == core::OperationKind::Status) {
+        std::int32_t& messageCode = std::get<Shape::count - 1>(held);
+        std::uint32_t result = kRefused;
+        if (known)
+            result = callCore();
+        else
+            messageCode = kRefusedCode;
+        arguments[Shape::resultIndex] = Argument::number(result);
+    } else if constexpr (Kind == core::OperationKind::Checked) {
+        const bool answered = known && callCore();
+        arguments[Shape::resultIndex] = Argument::number(answered ? 1 : 0);
+    } else if constexpr (Kind == core::OperationKind::Release) {
+        if (known) callCore();
+        arguments[0] = Argument::integer(1);
+    } else {
+        if (known) callCore();
+    }
+    ipc::forEachParam<Wire>([&](auto i) {
+        constexpr std::size_t I = decltype(i)::value;
+        using T = typename Shape::template Param<I>;
+        if constexpr (T::direction == Direction::Out)
+            arguments[Shape::position[I]] = T::reply(std::get<I>(held), handles_);
+    });
+    return ipc::sendMessage(channel, request::replyTo(Id), arguments);
+}
+
+IpcStatus CoreDispatcher::serveShowAboutDialog(Values& v, ipc::ByteChannel& channel) {
     std::int32_t index = v[1].word != 0 ? 1 : 0;
     core_.ShowAboutDialog(v[0].word, &index);
     return reply(channel, request::ShowAboutDialog, Argument::integer(index != 0 ? 1 : 0), Argument::integer(1));
 }
 
-IpcStatus CoreDispatcher::showValidationStatus(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveShowValidationStatus(Values& v, ipc::ByteChannel& channel) {
     const bool shown = core_.ShowValidationStatus(v[0].word, v[1].word, wideProxy(v[2]));
     return reply(channel, request::ShowValidationStatus, Argument::number(shown ? 0 : 1));
 }
 
-IpcStatus CoreDispatcher::createVerifyContext(Values&, ipc::ByteChannel& channel) {
-    core::VerifyContext* context = nullptr;
-    core_.CreateVerifyContext(&context);
-    return reply(channel, request::CreateVerifyContext, Argument::handle(handles_.add(context)));
-}
-
-IpcStatus CoreDispatcher::beginVerify(Values& v, ipc::ByteChannel& channel) {
-    Zarvena::CStringProxy time;
-    std::int32_t cadesType = 0;
-    std::int32_t messageCode = 0;
-    std::uint32_t result = kRefused;
-    if (const auto context = handles_.find<core::VerifyContext>(v[2].word)) {
-        const Bytes certificate = bytesOf(v[0]);
-        const Bytes signature = bytesOf(v[1]);
-        result = core_.BeginVerify(certificate.data, certificate.size, signature.data, signature.size, *context,
-                                   &time, &cadesType, &messageCode);
-    } else {
-        messageCode = kRefusedCode;
-    }
-    // The text travels with its terminating zero.
-    return reply(channel, request::BeginVerify, Argument::bytes(time.c_str(), time.length() + 1),
-                 signedNumber(cadesType), Argument::number(result), signedNumber(messageCode));
-}
-
-IpcStatus CoreDispatcher::getTimestampToken(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveGetTimestampToken(Values& v, ipc::ByteChannel& channel) {
     const bool wanted = v[1].word != 0;
     const std::uint32_t requested = v[2].word;
     std::uint32_t size = requested;
@@ -223,30 +232,10 @@ IpcStatus CoreDispatcher::getTimestampToken(Values& v, ipc::ByteChannel& channel
                  Argument::number(size), Argument::number(result), signedNumber(messageCode));
 }
 
-IpcStatus CoreDispatcher::updateVerify(Values& v, ipc::ByteChannel& channel) {
-    return updateContext(core_, handles_, v, channel, request::UpdateVerify, &core::IPdfCore::UpdateVerify);
-}
-
-IpcStatus CoreDispatcher::getVerifyResult(Values& v, ipc::ByteChannel& channel) {
-    core::VerifyResult result{};
-    if (const auto context = handles_.find<core::VerifyContext>(v[0].word)) core_.GetVerifyResult(*context, &result);
-    std::array<std::uint8_t, 16> record{};
-    ipc::storeWord(record.data(), static_cast<std::uint32_t>(result.DigestValidity));
-    ipc::storeWord(record.data() + 4, static_cast<std::uint32_t>(result.TrustFlags));
-    ipc::storeWord(record.data() + 8, static_cast<std::uint32_t>(result.SignatureValidity));
-    ipc::storeWord(record.data() + 12, static_cast<std::uint32_t>(result.IdentityStatus));
-    return reply(channel, request::GetVerifyResult, Argument::bytes(std::span<const std::uint8_t>(record)));
-}
-
-IpcStatus CoreDispatcher::destroyVerifyContext(Values& v, ipc::ByteChannel& channel) {
-    if (const auto context = handles_.take<core::VerifyContext>(v[0].word)) core_.DestroyVerifyContext(*context);
-    return reply(channel, request::DestroyVerifyContext, Argument::integer(1));
-}
-
-IpcStatus CoreDispatcher::showSignatureProperties(Values& v, ipc::ByteChannel& channel) {
-    const Bytes certificates = bytesOf(v[1]);
+IpcStatus CoreDispatcher::serveShowSignatureProperties(Values& v, ipc::ByteChannel& channel) {
+    const ipc::ReceivedBytes certificates = bytesOf(v[1]);
     const std::vector<std::uint32_t> lengths = wordsOf(v[2]);
-    const Bytes token = bytesOf(v[3]);
+    const ipc::ReceivedBytes token = bytesOf(v[3]);
     const std::u16string& joined = v[4].text;
     const std::vector<std::uint32_t> textLengths = wordsOf(v[5]);
 
@@ -278,12 +267,7 @@ IpcStatus CoreDispatcher::showSignatureProperties(Values& v, ipc::ByteChannel& c
                  signedNumber(messageCode));
 }
 
-IpcStatus CoreDispatcher::closeCertificateStore(Values& v, ipc::ByteChannel& channel) {
-    if (const auto store = handles_.take<ZvCertStore>(v[0].word)) core_.CloseCertificateStore(*store, v[1].word);
-    return reply(channel, request::CloseCertificateStore, Argument::integer(1));
-}
-
-IpcStatus CoreDispatcher::selectCertificate(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveSelectCertificate(Values& v, ipc::ByteChannel& channel) {
     // The dialog frees the certificate and closes the store it is given:
     // their keys are spent once the core has them.
     if (!handles_.find<ZvCertStore>(v[1].word) || !handles_.find<ZvCertificate>(v[2].word)) {
@@ -306,7 +290,7 @@ IpcStatus CoreDispatcher::selectCertificate(Values& v, ipc::ByteChannel& channel
                  signedNumber(messageCode));
 }
 
-IpcStatus CoreDispatcher::exportCertificates(Values&, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveExportCertificates(Values&, ipc::ByteChannel& channel) {
     Zarvena::CBlob certificates;
     Zarvena::CBlob lengths;
     std::int32_t messageCode = 0;
@@ -315,15 +299,7 @@ IpcStatus CoreDispatcher::exportCertificates(Values&, ipc::ByteChannel& channel)
                  Argument::number(result), signedNumber(messageCode));
 }
 
-IpcStatus CoreDispatcher::getCertificateChain(Values& v, ipc::ByteChannel& channel) {
-    Zarvena::CBlob certificates;
-    Zarvena::CBlob lengths;
-    if (const auto certificate = handles_.find<ZvCertificate>(v[0].word))
-        core_.GetCertificateChain(*certificate, &certificates, &lengths);
-    return reply(channel, request::GetCertificateChain, blobArgument(certificates), blobArgument(lengths));
-}
-
-IpcStatus CoreDispatcher::getEncodedCertificate(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveGetEncodedCertificate(Values& v, ipc::ByteChannel& channel) {
     const bool wanted = v[1].word != 0;
     const std::uint32_t requested = v[2].word;
     std::uint32_t size = requested;
@@ -339,15 +315,8 @@ IpcStatus CoreDispatcher::getEncodedCertificate(Values& v, ipc::ByteChannel& cha
                  Argument::number(size));
 }
 
-IpcStatus CoreDispatcher::getCertificateText(Values& v, ipc::ByteChannel& channel) {
-    Zarvena::CWStringProxy text;
-    if (const auto certificate = handles_.find<ZvCertificate>(v[0].word))
-        core_.GetCertificateText(*certificate, narrowProxy(v[1]), &text);
-    return reply(channel, request::GetCertificateText, wideArgument(text));
-}
-
-IpcStatus CoreDispatcher::findCertificate(Values& v, ipc::ByteChannel& channel) {
-    const Bytes bytes = bytesOf(v[0]);
+IpcStatus CoreDispatcher::serveFindCertificate(Values& v, ipc::ByteChannel& channel) {
+    const ipc::ReceivedBytes bytes = bytesOf(v[0]);
     const Zarvena::CBlob encoded(bytes.data, bytes.size);
     core::StoreHandle store = nullptr;
     core::CertificateHandle certificate = nullptr;
@@ -356,24 +325,7 @@ IpcStatus CoreDispatcher::findCertificate(Values& v, ipc::ByteChannel& channel) 
                  Argument::handle(handles_.add(certificate)));
 }
 
-IpcStatus CoreDispatcher::freeCertificate(Values& v, ipc::ByteChannel& channel) {
-    if (const auto certificate = handles_.take<ZvCertificate>(v[0].word)) core_.FreeCertificate(*certificate);
-    return reply(channel, request::FreeCertificate, Argument::integer(1));
-}
-
-IpcStatus CoreDispatcher::getSignatureSize(Values&, ipc::ByteChannel& channel) {
-    std::uint32_t size = 0;
-    core_.GetSignatureSize(&size);
-    return reply(channel, request::GetSignatureSize, Argument::number(size));
-}
-
-IpcStatus CoreDispatcher::createSignContext(Values&, ipc::ByteChannel& channel) {
-    core::SignContext* context = nullptr;
-    core_.CreateSignContext(&context);
-    return reply(channel, request::CreateSignContext, Argument::handle(handles_.add(context)));
-}
-
-IpcStatus CoreDispatcher::beginSign(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveBeginSign(Values& v, ipc::ByteChannel& channel) {
     std::int32_t messageCode = kRefusedCode;
     std::uint32_t result = kRefused;
     const auto certificate = handles_.find<ZvCertificate>(v[0].word);
@@ -395,51 +347,18 @@ IpcStatus CoreDispatcher::beginSign(Values& v, ipc::ByteChannel& channel) {
     return reply(channel, request::BeginSign, Argument::number(result), signedNumber(messageCode));
 }
 
-IpcStatus CoreDispatcher::updateSign(Values& v, ipc::ByteChannel& channel) {
-    return updateContext(core_, handles_, v, channel, request::UpdateSign, &core::IPdfCore::UpdateSign);
-}
-
-IpcStatus CoreDispatcher::finishSign(Values& v, ipc::ByteChannel& channel) {
-    Zarvena::CBlob signature;
-    std::int32_t messageCode = kRefusedCode;
-    std::uint32_t result = kRefused;
-    if (const auto context = handles_.find<core::SignContext>(v[0].word)) {
-        messageCode = 0;
-        result = core_.FinishSign(*context, static_cast<std::int32_t>(v[1].word), &signature, &messageCode);
-    }
-    return reply(channel, request::FinishSign, blobArgument(signature), Argument::number(result),
-                 signedNumber(messageCode));
-}
-
-IpcStatus CoreDispatcher::destroySignContext(Values& v, ipc::ByteChannel& channel) {
-    if (const auto context = handles_.take<core::SignContext>(v[0].word)) core_.DestroySignContext(*context);
-    return reply(channel, request::DestroySignContext, Argument::integer(1));
-}
-
-IpcStatus CoreDispatcher::getErrorText(Values& v, ipc::ByteChannel& channel) {
-    Zarvena::CWStringProxy text;
-    core_.GetErrorText(v[0].word, &text);
-    return reply(channel, request::GetErrorText, wideArgument(text));
-}
-
-IpcStatus CoreDispatcher::getLanguage(Values&, ipc::ByteChannel& channel) {
-    Zarvena::CWStringProxy tag;
-    core_.GetLanguage(&tag);
-    return reply(channel, request::GetLanguage, wideArgument(tag));
-}
-
-IpcStatus CoreDispatcher::registerDefaultHandler(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveRegisterDefaultHandler(Values& v, ipc::ByteChannel& channel) {
     const bool registered = core_.RegisterDefaultHandler(narrowProxy(v[0]), v[1].word, v[2].word);
     return reply(channel, request::RegisterDefaultHandler, Argument::string(registered ? "true" : "false"));
 }
 
-IpcStatus CoreDispatcher::getShowHostWindow(Values&, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveGetShowHostWindow(Values&, ipc::ByteChannel& channel) {
     std::uint8_t flag = 1;
     core_.GetShowHostWindow(&flag);
     return reply(channel, request::GetShowHostWindow, Argument::number(flag == 1 ? 1 : 0));
 }
 
-IpcStatus CoreDispatcher::readFileData(Values& v, ipc::ByteChannel& channel) {
+IpcStatus CoreDispatcher::serveReadFileData(Values& v, ipc::ByteChannel& channel) {
     const std::optional<std::string> path = textOf(v[0]);
     const bool wanted = v[1].word != 0;
     const std::uint32_t requested = v[2].word;
@@ -463,15 +382,6 @@ IpcStatus CoreDispatcher::readFileData(Values& v, ipc::ByteChannel& channel) {
     }
     return reply(channel, request::ReadFileData, bufferArgument(buffer, read, size, requested), Argument::number(size),
                  Argument::number(read ? 1 : 0));
-}
-
-IpcStatus CoreDispatcher::getImageSize(Values& v, ipc::ByteChannel& channel) {
-    const std::optional<std::string> path = textOf(v[0]);
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    const bool known = core_.GetImageSize(path ? path->c_str() : nullptr, &width, &height);
-    return reply(channel, request::GetImageSize, Argument::number(width), Argument::number(height),
-                 Argument::number(known ? 1 : 0));
 }
 
 }  // namespace zv::broker

@@ -28,7 +28,7 @@ public:
     // IpcWriteFailed or IpcEncodeFailed when the reply could not be sent.
     ipc::IpcStatus dispatch(ipc::Message& message, ipc::ByteChannel& channel);
 
-    // Whether an id has a handler (the 29 even ids of the table).
+    // Whether an id has a handler (the request ids of the operation list).
     static bool hasHandler(std::uint32_t id);
 
 private:
@@ -36,35 +36,23 @@ private:
     using Handler = ipc::IpcStatus (CoreDispatcher::*)(Values&, ipc::ByteChannel&);
     static Handler handlerFor(std::uint32_t id);
 
-    ipc::IpcStatus showAboutDialog(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus showValidationStatus(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus createVerifyContext(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus beginVerify(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getTimestampToken(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus updateVerify(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getVerifyResult(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus destroyVerifyContext(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus showSignatureProperties(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus closeCertificateStore(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus selectCertificate(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus exportCertificates(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getCertificateChain(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getEncodedCertificate(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getCertificateText(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus findCertificate(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus freeCertificate(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getSignatureSize(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus createSignContext(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus beginSign(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus updateSign(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus finishSign(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus destroySignContext(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getErrorText(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getLanguage(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus registerDefaultHandler(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getShowHostWindow(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus readFileData(Values& v, ipc::ByteChannel& channel);
-    ipc::IpcStatus getImageSize(Values& v, ipc::ByteChannel& channel);
+    // The operations the generic layer carries (PlainShape.h, WireParam.h).
+    template <core::OperationKind Kind, std::uint32_t Id, auto Member>
+    ipc::IpcStatus servePlain(Values& v, ipc::ByteChannel& channel);
+
+    // The Custom operations, one each.
+    ipc::IpcStatus serveShowAboutDialog(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveSelectCertificate(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveShowValidationStatus(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveShowSignatureProperties(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveBeginSign(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveGetTimestampToken(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveExportCertificates(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveGetEncodedCertificate(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveFindCertificate(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveRegisterDefaultHandler(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveGetShowHostWindow(Values& v, ipc::ByteChannel& channel);
+    ipc::IpcStatus serveReadFileData(Values& v, ipc::ByteChannel& channel);
 
     core::IPdfCore& core_;
     HandleTable& handles_;

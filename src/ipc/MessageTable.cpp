@@ -1,114 +1,68 @@
 #include "ipc/MessageTable.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ipc/MessageIds.h"
+#include "ipc/PlainShape.h"
 
 namespace zv::ipc {
 namespace {
 
-constexpr Slot kInteger{Tag::Integer, Tag::Integer};
-constexpr Slot kNumber{Tag::ULong, Tag::ULong};
-constexpr Slot kHandle{Tag::Handle, Tag::Handle};
-constexpr Slot kString{Tag::String, Tag::String};
-constexpr Slot kStringOrNull{Tag::String, Tag::NullString};
-constexpr Slot kWide{Tag::WideString, Tag::WideString};
-constexpr Slot kWideOrNull{Tag::WideString, Tag::NullWideString};
-constexpr Slot kBytes{Tag::Bytes, Tag::Bytes};
-constexpr Slot kBytesOrNull{Tag::Bytes, Tag::NullBytes};
+using core::OperationKind;
 
-// Request and reply layouts, in message order.
-constexpr std::array kShowAboutDialogRq{kHandle, kNumber};
-constexpr std::array kShowAboutDialogRp{kInteger, kInteger};
-constexpr std::array kShowValidationStatusRq{kHandle, kNumber, kWideOrNull};
-constexpr std::array kShowValidationStatusRp{kNumber};
-constexpr std::array kCreateVerifyContextRq{kNumber};
-constexpr std::array kCreateVerifyContextRp{kHandle};
-constexpr std::array kBeginVerifyRq{kBytesOrNull, kBytesOrNull, kHandle};
-constexpr std::array kBeginVerifyRp{kBytes, kNumber, kNumber, kNumber};
-constexpr std::array kGetTimestampTokenRq{kHandle, kNumber, kNumber};
-constexpr std::array kGetTimestampTokenRp{kBytesOrNull, kNumber, kNumber, kNumber};
-constexpr std::array kUpdateVerifyRq{kHandle, kBytesOrNull, kNumber};
-constexpr std::array kUpdateVerifyRp{kNumber, kNumber};
-constexpr std::array kGetVerifyResultRq{kHandle};
-constexpr std::array kGetVerifyResultRp{kBytes};
-constexpr std::array kDestroyVerifyContextRq{kHandle};
-constexpr std::array kAcknowledgeRp{kInteger};
-constexpr std::array kShowSignaturePropertiesRq{kHandle,      kBytesOrNull, kBytesOrNull, kBytesOrNull,
-                                                kWideOrNull,  kBytesOrNull, kNumber,      kWideOrNull};
-constexpr std::array kShowSignaturePropertiesRp{kNumber, kNumber, kNumber};
-constexpr std::array kCloseCertificateStoreRq{kHandle, kNumber};
-constexpr std::array kSelectCertificateRq{kHandle, kHandle, kHandle};
-constexpr std::array kSelectCertificateRp{kHandle, kHandle, kWide, kNumber, kNumber, kString, kNumber, kNumber};
-constexpr std::array kExportCertificatesRq{kNumber};
-constexpr std::array kExportCertificatesRp{kBytesOrNull, kBytesOrNull, kNumber, kNumber};
-constexpr std::array kGetCertificateChainRq{kHandle};
-constexpr std::array kGetCertificateChainRp{kBytesOrNull, kBytesOrNull};
-constexpr std::array kGetEncodedCertificateRq{kHandle, kNumber, kNumber};
-constexpr std::array kGetEncodedCertificateRp{kBytesOrNull, kNumber};
-constexpr std::array kGetCertificateTextRq{kHandle, kStringOrNull};
-constexpr std::array kGetCertificateTextRp{kWide};
-constexpr std::array kFindCertificateRq{kBytesOrNull};
-constexpr std::array kFindCertificateRp{kHandle, kHandle};
-constexpr std::array kFreeCertificateRq{kHandle};
-constexpr std::array kGetSignatureSizeRq{kNumber};
-constexpr std::array kGetSignatureSizeRp{kNumber};
-constexpr std::array kCreateSignContextRq{kNumber};
-constexpr std::array kCreateSignContextRp{kHandle};
-constexpr std::array kBeginSignRq{kHandle,      kWideOrNull, kHandle, kNumber, kWideOrNull,
-                                  kWideOrNull,  kWideOrNull, kNumber, kNumber, kHandle};
-constexpr std::array kBeginSignRp{kNumber, kNumber};
-constexpr std::array kUpdateSignRq{kHandle, kBytesOrNull, kNumber};
-constexpr std::array kUpdateSignRp{kNumber, kNumber};
-constexpr std::array kFinishSignRq{kHandle, kNumber};
-constexpr std::array kFinishSignRp{kBytesOrNull, kNumber, kNumber};
-constexpr std::array kDestroySignContextRq{kHandle};
-constexpr std::array kGetErrorTextRq{kNumber};
-constexpr std::array kGetErrorTextRp{kWide};
-constexpr std::array kGetLanguageRq{kNumber};
-constexpr std::array kGetLanguageRp{kWide};
-constexpr std::array kRegisterDefaultHandlerRq{kStringOrNull, kNumber, kNumber};
-constexpr std::array kRegisterDefaultHandlerRp{kString};
-constexpr std::array kGetShowHostWindowRq{kNumber};
-constexpr std::array kGetShowHostWindowRp{kNumber};
-constexpr std::array kReadFileDataRq{kStringOrNull, kNumber, kNumber};
-constexpr std::array kReadFileDataRp{kBytesOrNull, kNumber, kNumber};
-constexpr std::array kGetImageSizeRq{kStringOrNull};
-constexpr std::array kGetImageSizeRp{kNumber, kNumber, kNumber};
+// Request and reply layouts, in message order, as the operation list states
+// them.
+namespace layout {
+using namespace slot;
+#define ZV_LAYOUTS(name, id, kind, result, params, args, request, reply)                                             \
+    constexpr std::array name##Request{ZV_CORE_UNPAREN request};                                                     \
+    constexpr std::array name##Reply{ZV_CORE_UNPAREN reply};
+ZV_CORE_OPERATIONS(ZV_LAYOUTS)
+#undef ZV_LAYOUTS
+}  // namespace layout
 
-const std::array<MessageSpec, 29> kTable{{
-    {request::ShowAboutDialog, "ShowAboutDialog", kShowAboutDialogRq, kShowAboutDialogRp},
-    {request::ShowValidationStatus, "ShowValidationStatus", kShowValidationStatusRq, kShowValidationStatusRp},
-    {request::CreateVerifyContext, "CreateVerifyContext", kCreateVerifyContextRq, kCreateVerifyContextRp},
-    {request::BeginVerify, "BeginVerify", kBeginVerifyRq, kBeginVerifyRp},
-    {request::GetTimestampToken, "GetTimestampToken", kGetTimestampTokenRq, kGetTimestampTokenRp},
-    {request::UpdateVerify, "UpdateVerify", kUpdateVerifyRq, kUpdateVerifyRp},
-    {request::GetVerifyResult, "GetVerifyResult", kGetVerifyResultRq, kGetVerifyResultRp},
-    {request::DestroyVerifyContext, "DestroyVerifyContext", kDestroyVerifyContextRq, kAcknowledgeRp},
-    {request::ShowSignatureProperties, "ShowSignatureProperties", kShowSignaturePropertiesRq,
-     kShowSignaturePropertiesRp},
-    {request::CloseCertificateStore, "CloseCertificateStore", kCloseCertificateStoreRq, kAcknowledgeRp},
-    {request::SelectCertificate, "SelectCertificate", kSelectCertificateRq, kSelectCertificateRp},
-    {request::ExportCertificates, "ExportCertificates", kExportCertificatesRq, kExportCertificatesRp},
-    {request::GetCertificateChain, "GetCertificateChain", kGetCertificateChainRq, kGetCertificateChainRp},
-    {request::GetEncodedCertificate, "GetEncodedCertificate", kGetEncodedCertificateRq, kGetEncodedCertificateRp},
-    {request::GetCertificateText, "GetCertificateText", kGetCertificateTextRq, kGetCertificateTextRp},
-    {request::FindCertificate, "FindCertificate", kFindCertificateRq, kFindCertificateRp},
-    {request::FreeCertificate, "FreeCertificate", kFreeCertificateRq, kAcknowledgeRp},
-    {request::GetSignatureSize, "GetSignatureSize", kGetSignatureSizeRq, kGetSignatureSizeRp},
-    {request::CreateSignContext, "CreateSignContext", kCreateSignContextRq, kCreateSignContextRp},
-    {request::BeginSign, "BeginSign", kBeginSignRq, kBeginSignRp},
-    {request::UpdateSign, "UpdateSign", kUpdateSignRq, kUpdateSignRp},
-    {request::FinishSign, "FinishSign", kFinishSignRq, kFinishSignRp},
-    {request::DestroySignContext, "DestroySignContext", kDestroySignContextRq, kAcknowledgeRp},
-    {request::GetErrorText, "GetErrorText", kGetErrorTextRq, kGetErrorTextRp},
-    {request::GetLanguage, "GetLanguage", kGetLanguageRq, kGetLanguageRp},
-    {request::RegisterDefaultHandler, "RegisterDefaultHandler", kRegisterDefaultHandlerRq,
-     kRegisterDefaultHandlerRp},
-    {request::GetShowHostWindow, "GetShowHostWindow", kGetShowHostWindowRq, kGetShowHostWindowRp},
-    {request::ReadFileData, "ReadFileData", kReadFileDataRq, kReadFileDataRp},
-    {request::GetImageSize, "GetImageSize", kGetImageSizeRq, kGetImageSizeRp},
-}};
+// What the generic layer sends and expects for an operation must be what the
+// list states.
+#define ZV_CHECK_SHAPE(name, id, kind, ...)                                                                          \
+    ZV_CORE_SELECT(kind, (),                                                                                         \
+                   (static_assert(sameSlots(PlainShape<OperationKind::kind, &core::IPdfCore::name>::request,         \
+                                            layout::name##Request),                                                  \
+                                  #name ": the request differs from the parameters");                                \
+                    static_assert(sameSlots(PlainShape<OperationKind::kind, &core::IPdfCore::name>::reply,           \
+                                            layout::name##Reply),                                                    \
+                                  #name ": the reply differs from the parameters");))
+ZV_CORE_OPERATIONS(ZV_CHECK_SHAPE)
+#undef ZV_CHECK_SHAPE
+
+constexpr std::size_t kOperations = [] {
+    std::size_t n = 0;
+#define ZV_COUNT(...) ++n;
+    ZV_CORE_OPERATIONS(ZV_COUNT)
+#undef ZV_COUNT
+    return n;
+}();
+
+// In id order.
+constexpr std::array<MessageSpec, kOperations> kTable = [] {
+    std::array<MessageSpec, kOperations> table{{
+#define ZV_MESSAGE(name, id, ...) {request::name, #name, layout::name##Request, layout::name##Reply},
+        ZV_CORE_OPERATIONS(ZV_MESSAGE)
+#undef ZV_MESSAGE
+    }};
+    std::sort(table.begin(), table.end(),
+              [](const MessageSpec& a, const MessageSpec& b) { return a.requestId < b.requestId; });
+    return table;
+}();
+
+constexpr bool validIds() {
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        if (kTable[i].requestId % 2 != 0) return false;
+        if (i > 0 && kTable[i].requestId == kTable[i - 1].requestId) return false;
+    }
+    return true;
+}
+static_assert(validIds(), "request ids are even and each is used once");
 
 }  // namespace
 

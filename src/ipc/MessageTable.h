@@ -4,17 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "ipc/Slot.h"
 #include "ipc/Value.h"
-#include "ipc/WireFormat.h"
 
 namespace zv::ipc {
-
-// One value position of a message: the tag it must carry, and the null tag
-// that may stand in its place (none when `nullTag` equals `tag`).
-struct Slot {
-    Tag tag;
-    Tag nullTag;
-};
 
 // A request and its reply: the value positions of each.
 struct MessageSpec {

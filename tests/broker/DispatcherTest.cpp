@@ -403,4 +403,50 @@ TEST_F(DispatcherTest, AboutDialogLanguageRoundTrip) {
     EXPECT_EQ(index, 0);
 }
 
+// A key the broker did not give out never reaches the core, whichever
+// operation names it: result-code operations are refused, the others are
+// answered with no output, and giving one back is acknowledged.
+TEST_F(DispatcherTest, UnknownKeysAreAnsweredByKind) {
+    constexpr std::uintptr_t kUnknown = 4242;
+    auto* verifyContext = reinterpret_cast<VerifyContext*>(kUnknown);
+    auto* signContext = reinterpret_cast<SignContext*>(kUnknown);
+    auto* certificate = reinterpret_cast<CertificateHandle>(kUnknown);
+    auto* store = reinterpret_cast<StoreHandle>(kUnknown);
+    const Zarvena::CBlob kept("keep", 4);
+
+    std::int32_t code = 0;
+    Zarvena::CStringProxy time("kept");
+    std::int32_t cades = 7;
+    EXPECT_EQ(proxy_->BeginVerify(nullptr, 0, nullptr, 0, verifyContext, &time, &cades, &code), kInvalidParameter);
+    EXPECT_EQ(code, 120);
+    EXPECT_EQ(time.str(), "kept");
+    EXPECT_EQ(cades, 0);
+    code = 0;
+    EXPECT_EQ(proxy_->UpdateVerify(verifyContext, nullptr, 0, 1, &code), kInvalidParameter);
+    EXPECT_EQ(code, 120);
+    code = 0;
+    Zarvena::CBlob signature = kept;
+    EXPECT_EQ(proxy_->FinishSign(signContext, 5, &signature, &code), kInvalidParameter);
+    EXPECT_EQ(code, 120);
+    EXPECT_EQ(signature, kept);
+
+    VerifyResult result{1, 2, 3, 4};
+    EXPECT_TRUE(proxy_->GetVerifyResult(verifyContext, &result));
+    EXPECT_EQ(result.DigestValidity, 0);
+    EXPECT_EQ(result.IdentityStatus, 0);
+    Zarvena::CBlob chain = kept;
+    Zarvena::CBlob lengths = kept;
+    EXPECT_TRUE(proxy_->GetCertificateChain(certificate, &chain, &lengths));
+    EXPECT_EQ(chain, kept);
+    EXPECT_EQ(lengths, kept);
+    Zarvena::CWStringProxy text(u"old");
+    EXPECT_TRUE(proxy_->GetCertificateText(certificate, "CN", &text));
+    EXPECT_EQ(text.str(), u"");
+
+    EXPECT_TRUE(proxy_->DestroyVerifyContext(verifyContext));
+    EXPECT_TRUE(proxy_->DestroySignContext(signContext));
+    EXPECT_TRUE(proxy_->FreeCertificate(certificate));
+    EXPECT_TRUE(proxy_->CloseCertificateStore(store, 0));
+}
+
 }  // namespace

@@ -10,7 +10,9 @@
 #include "ipc/DebugLog.h"
 #include "ipc/HandleKey.h"
 #include "ipc/MessageIds.h"
+#include "ipc/WireParam.h"
 #include "ipc/client/DialogExchange.h"
+#include "ipc/client/PlainCall.h"
 
 namespace zv::ipc {
 namespace {
@@ -22,45 +24,11 @@ using Reply = std::vector<Value>;
 constexpr std::size_t kWireTexts = 6;
 constexpr std::size_t kUsedTexts = 5;
 
-std::uint32_t handleKey(const void* handle) {
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    return value < kInvalidHandleKey ? static_cast<std::uint32_t>(value) : kInvalidHandleKey;
-}
-
-template <typename T>
-T* fromKey(std::uint32_t key) {
-    return reinterpret_cast<T*>(static_cast<std::uintptr_t>(key));
-}
-
 // X11 window ids fit the wire's word.
 std::uint32_t windowWord(core::WindowId window) { return static_cast<std::uint32_t>(window); }
 
-std::uint32_t statusResult(IpcStatus status) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(status)); }
-
 void setCode(std::int32_t* messageCode, std::int32_t value) {
     if (messageCode != nullptr) *messageCode = value;
-}
-
-std::int32_t signedWord(const Value& value) { return static_cast<std::int32_t>(value.word); }
-
-// A call that got no reply: the message code says so and the status is the
-// result.
-std::uint32_t ipcFailure(IpcStatus status, std::int32_t* messageCode) {
-    setCode(messageCode, core::MsgIpc);
-    return statusResult(status);
-}
-
-// UpdateSign and UpdateVerify: one chunk for the context; the core's result
-// and message code.
-std::uint32_t sendChunk(IpcClient& client, std::uint32_t requestId, const void* context, const std::uint8_t* data,
-                        std::uint32_t length, std::uint8_t final, std::int32_t* messageCode) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context)), Argument::bytes(data, length),
-                          Argument::flag(final != 0)};
-    const IpcStatus status = client.call(requestId, args, reply);
-    if (status != IpcReplied) return ipcFailure(status, messageCode);
-    setCode(messageCode, signedWord(reply[1]));
-    return reply[0].word;
 }
 
 // Little-endian 32-bit array as wire bytes.
@@ -78,6 +46,15 @@ void copyOut(const Value& value, std::uint8_t* buffer, std::uint32_t capacity) {
 }
 
 }  // namespace
+
+// The operations the generic layer carries: each sends its inputs and copies
+// the reply to its outputs as their types say.
+#define ZV_PROXY_PLAIN(name, id, kind, result, params, args, ...)                                                    \
+    ZV_CORE_SELECT(kind, (), (result CoreProxy::name params {                                                        \
+        return PlainCall<core::OperationKind::kind, id, &core::IPdfCore::name>::call(client_, ZV_CORE_UNPAREN args); \
+    }))
+ZV_CORE_OPERATIONS(ZV_PROXY_PLAIN)
+#undef ZV_PROXY_PLAIN
 
 void CoreProxy::reportThreadFailure(std::uint32_t systemError) {
     if (host_ != nullptr)
@@ -199,22 +176,6 @@ std::uint32_t CoreProxy::ShowSignatureProperties(core::WindowId parent, const st
     return reply[1].word;
 }
 
-bool CoreProxy::GetSignatureSize(std::uint32_t* size) {
-    Reply reply;
-    const std::array args{Argument::placeholder()};
-    if (client_.call(request::GetSignatureSize, args, reply) != IpcReplied) return false;
-    if (size != nullptr) *size = reply[0].word;
-    return true;
-}
-
-bool CoreProxy::CreateSignContext(core::SignContext** context) {
-    Reply reply;
-    const std::array args{Argument::placeholder()};
-    if (client_.call(request::CreateSignContext, args, reply) != IpcReplied) return false;
-    if (context != nullptr) *context = fromKey<core::SignContext>(reply[0].word);
-    return true;
-}
-
 std::uint32_t CoreProxy::BeginSign(core::CertificateHandle certificate, const char16_t* pin, core::WindowId parent,
                                    std::uint8_t interactive, const core::SignOptions& options,
                                    core::SignContext* context, std::int32_t* messageCode) {
@@ -237,57 +198,6 @@ std::uint32_t CoreProxy::BeginSign(core::CertificateHandle certificate, const ch
     return reply[0].word;
 }
 
-std::uint32_t CoreProxy::UpdateSign(core::SignContext* context, const std::uint8_t* data, std::uint32_t length,
-                                    std::uint8_t final, std::int32_t* messageCode) {
-    return sendChunk(client_, request::UpdateSign, context, data, length, final, messageCode);
-}
-
-std::uint32_t CoreProxy::FinishSign(core::SignContext* context, std::int32_t cadesType, Zarvena::CBlob* signature,
-                                    std::int32_t* messageCode) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context)),
-                          Argument::number(static_cast<std::uint32_t>(cadesType))};
-    const IpcStatus status = client_.call(request::FinishSign, args, reply);
-    if (status != IpcReplied) return ipcFailure(status, messageCode);
-    // No signature (a failure) leaves the caller's blob as the core leaves it.
-    if (signature != nullptr && !reply[0].isNull()) signature->assign(reply[0].bytes.data(), reply[0].bytes.size());
-    setCode(messageCode, signedWord(reply[2]));
-    return reply[1].word;
-}
-
-bool CoreProxy::DestroySignContext(core::SignContext* context) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context))};
-    return client_.call(request::DestroySignContext, args, reply) == IpcReplied;
-}
-
-bool CoreProxy::CreateVerifyContext(core::VerifyContext** context) {
-    Reply reply;
-    const std::array args{Argument::placeholder()};
-    if (client_.call(request::CreateVerifyContext, args, reply) != IpcReplied) return false;
-    if (context != nullptr) *context = fromKey<core::VerifyContext>(reply[0].word);
-    return true;
-}
-
-std::uint32_t CoreProxy::BeginVerify(const std::uint8_t* certificate, std::uint32_t certificateLength,
-                                     const std::uint8_t* signature, std::uint32_t signatureLength,
-                                     core::VerifyContext* context, Zarvena::CStringProxy* timestampTime,
-                                     std::int32_t* cadesType, std::int32_t* messageCode) {
-    Reply reply;
-    const std::array args{Argument::bytes(certificate, certificateLength),
-                          Argument::bytes(signature, signatureLength), Argument::handle(handleKey(context))};
-    const IpcStatus status = client_.call(request::BeginVerify, args, reply);
-    if (status != IpcReplied) return ipcFailure(status, messageCode);
-    // A zero-terminated text; without a time stamp it is empty and the
-    // caller's text stays as it was, as with the core itself.
-    const std::string_view bytes = reply[0].narrow();
-    const std::string time(bytes.substr(0, bytes.find('\0')));
-    if (timestampTime != nullptr && !time.empty()) *timestampTime = time;
-    if (cadesType != nullptr) *cadesType = signedWord(reply[1]);
-    setCode(messageCode, signedWord(reply[3]));
-    return reply[2].word;
-}
-
 std::uint32_t CoreProxy::GetTimestampToken(core::VerifyContext* context, std::uint8_t* buffer, std::uint32_t* length,
                                            std::int32_t* messageCode) {
     const std::uint32_t capacity = length != nullptr ? *length : 0;
@@ -302,39 +212,6 @@ std::uint32_t CoreProxy::GetTimestampToken(core::VerifyContext* context, std::ui
     return reply[2].word;
 }
 
-std::uint32_t CoreProxy::UpdateVerify(core::VerifyContext* context, const std::uint8_t* data, std::uint32_t length,
-                                      std::uint8_t final, std::int32_t* messageCode) {
-    return sendChunk(client_, request::UpdateVerify, context, data, length, final, messageCode);
-}
-
-bool CoreProxy::GetVerifyResult(core::VerifyContext* context, core::VerifyResult* result) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context))};
-    if (client_.call(request::GetVerifyResult, args, reply) != IpcReplied) return false;
-    // The record is exactly four words; anything else is not one.
-    const std::vector<std::uint8_t>& record = reply[0].bytes;
-    if (record.size() != 16) return false;
-    if (result != nullptr) {
-        result->DigestValidity = static_cast<std::int32_t>(loadWord(record.data()));
-        result->TrustFlags = static_cast<std::int32_t>(loadWord(record.data() + 4));
-        result->SignatureValidity = static_cast<std::int32_t>(loadWord(record.data() + 8));
-        result->IdentityStatus = static_cast<std::int32_t>(loadWord(record.data() + 12));
-    }
-    return true;
-}
-
-bool CoreProxy::DestroyVerifyContext(core::VerifyContext* context) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(context))};
-    return client_.call(request::DestroyVerifyContext, args, reply) == IpcReplied;
-}
-
-bool CoreProxy::CloseCertificateStore(core::StoreHandle store, std::uint32_t flags) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(store)), Argument::number(flags)};
-    return client_.call(request::CloseCertificateStore, args, reply) == IpcReplied;
-}
-
 std::uint32_t CoreProxy::ExportCertificates(Zarvena::CBlob* certificates, Zarvena::CBlob* lengths,
                                             std::int32_t* messageCode) {
     Reply reply;
@@ -346,17 +223,6 @@ std::uint32_t CoreProxy::ExportCertificates(Zarvena::CBlob* certificates, Zarven
     if (lengths != nullptr && !reply[1].isNull()) lengths->append(reply[1].bytes.data(), reply[1].bytes.size());
     setCode(messageCode, signedWord(reply[3]));
     return reply[2].word;
-}
-
-bool CoreProxy::GetCertificateChain(core::CertificateHandle certificate, Zarvena::CBlob* certificates,
-                                    Zarvena::CBlob* lengths) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(certificate))};
-    if (client_.call(request::GetCertificateChain, args, reply) != IpcReplied) return false;
-    // No chain leaves both blobs as they were, as with the core itself.
-    if (certificates != nullptr && !reply[0].isNull()) certificates->assign(reply[0].bytes.data(), reply[0].bytes.size());
-    if (lengths != nullptr && !reply[1].isNull()) lengths->assign(reply[1].bytes.data(), reply[1].bytes.size());
-    return true;
 }
 
 bool CoreProxy::GetEncodedCertificate(core::CertificateHandle certificate, std::uint8_t* buffer,
@@ -373,15 +239,6 @@ bool CoreProxy::GetEncodedCertificate(core::CertificateHandle certificate, std::
     return true;
 }
 
-bool CoreProxy::GetCertificateText(core::CertificateHandle certificate, Zarvena::CStringProxy fieldName,
-                                   Zarvena::CWStringProxy* text) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(certificate)), Argument::string(std::string_view(fieldName.str()))};
-    if (client_.call(request::GetCertificateText, args, reply) != IpcReplied) return false;
-    if (text != nullptr) *text = reply[0].text;
-    return true;
-}
-
 bool CoreProxy::FindCertificate(const Zarvena::CBlob& encoded, core::StoreHandle* store,
                                 core::CertificateHandle* certificate) {
     Reply reply;
@@ -392,28 +249,6 @@ bool CoreProxy::FindCertificate(const Zarvena::CBlob& encoded, core::StoreHandle
     // The core gives a certificate whenever it succeeds: none means the bytes
     // were not a certificate.
     return reply[1].word != 0;
-}
-
-bool CoreProxy::FreeCertificate(core::CertificateHandle certificate) {
-    Reply reply;
-    const std::array args{Argument::handle(handleKey(certificate))};
-    return client_.call(request::FreeCertificate, args, reply) == IpcReplied;
-}
-
-bool CoreProxy::GetErrorText(std::uint32_t code, Zarvena::CWStringProxy* text) {
-    Reply reply;
-    const std::array args{Argument::number(code)};
-    if (client_.call(request::GetErrorText, args, reply) != IpcReplied) return false;
-    if (text != nullptr) *text = reply[0].text;
-    return true;
-}
-
-bool CoreProxy::GetLanguage(Zarvena::CWStringProxy* tag) {
-    Reply reply;
-    const std::array args{Argument::placeholder()};
-    if (client_.call(request::GetLanguage, args, reply) != IpcReplied) return false;
-    if (tag != nullptr) *tag = reply[0].text;
-    return true;
 }
 
 bool CoreProxy::RegisterDefaultHandler(Zarvena::CStringProxy productName, std::uint32_t majorVersion,
@@ -442,16 +277,6 @@ bool CoreProxy::ReadFileData(const char* path, std::uint8_t* buffer, std::uint32
     const bool read = reply[2].word != 0;
     if (read) copyOut(reply[0], buffer, capacity);
     return read;
-}
-
-bool CoreProxy::GetImageSize(const char* path, std::uint32_t* width, std::uint32_t* height) {
-    Reply reply;
-    const std::array args{Argument::string(path)};
-    if (client_.call(request::GetImageSize, args, reply) != IpcReplied) return false;
-    if (reply[2].word == 0) return false;
-    if (width != nullptr) *width = reply[0].word;
-    if (height != nullptr) *height = reply[1].word;
-    return true;
 }
 
 }  // namespace zv::ipc

@@ -23,59 +23,20 @@ public:
     CoreProxy& operator=(const CoreProxy&) = delete;
     ~CoreProxy() = default;
 
-    bool ShowAboutDialog(core::WindowId parent, std::int32_t* languageIndex) override;
-    std::uint32_t SelectCertificate(core::WindowId parent, core::StoreHandle* store,
-                                    core::CertificateHandle* certificate, Zarvena::CWStringProxy* tspAddress,
-                                    std::int32_t* cadesType, std::int32_t* appearanceType,
-                                    Zarvena::CStringProxy* logoPath, std::int32_t* messageCode) override;
-    bool ShowValidationStatus(core::WindowId parent, std::uint32_t bitmapId,
-                              const Zarvena::CWStringProxy& statusText) override;
-    std::uint32_t ShowSignatureProperties(core::WindowId parent, const std::uint8_t* certificates,
-                                          std::uint32_t totalLength, const std::uint32_t* lengths,
-                                          std::uint32_t count, const std::uint8_t* token, std::uint32_t tokenLength,
-                                          const Zarvena::CWStringProxy* texts, std::uint32_t bitmapId,
-                                          const Zarvena::CWStringProxy& statusText, std::int32_t* userAction,
-                                          std::int32_t* messageCode) override;
-    bool GetSignatureSize(std::uint32_t* size) override;
-    bool CreateSignContext(core::SignContext** context) override;
-    std::uint32_t BeginSign(core::CertificateHandle certificate, const char16_t* pin, core::WindowId parent,
-                            std::uint8_t interactive, const core::SignOptions& options, core::SignContext* context,
-                            std::int32_t* messageCode) override;
-    std::uint32_t UpdateSign(core::SignContext* context, const std::uint8_t* data, std::uint32_t length,
-                             std::uint8_t final, std::int32_t* messageCode) override;
-    std::uint32_t FinishSign(core::SignContext* context, std::int32_t cadesType, Zarvena::CBlob* signature,
-                             std::int32_t* messageCode) override;
-    bool DestroySignContext(core::SignContext* context) override;
-    bool CreateVerifyContext(core::VerifyContext** context) override;
-    std::uint32_t BeginVerify(const std::uint8_t* certificate, std::uint32_t certificateLength,
-                              const std::uint8_t* signature, std::uint32_t signatureLength,
-                              core::VerifyContext* context, Zarvena::CStringProxy* timestampTime,
-                              std::int32_t* cadesType, std::int32_t* messageCode) override;
-    std::uint32_t GetTimestampToken(core::VerifyContext* context, std::uint8_t* buffer, std::uint32_t* length,
-                                    std::int32_t* messageCode) override;
-    std::uint32_t UpdateVerify(core::VerifyContext* context, const std::uint8_t* data, std::uint32_t length,
-                               std::uint8_t final, std::int32_t* messageCode) override;
-    bool GetVerifyResult(core::VerifyContext* context, core::VerifyResult* result) override;
-    bool DestroyVerifyContext(core::VerifyContext* context) override;
-    bool CloseCertificateStore(core::StoreHandle store, std::uint32_t flags) override;
-    std::uint32_t ExportCertificates(Zarvena::CBlob* certificates, Zarvena::CBlob* lengths,
-                                     std::int32_t* messageCode) override;
-    bool GetCertificateChain(core::CertificateHandle certificate, Zarvena::CBlob* certificates,
-                             Zarvena::CBlob* lengths) override;
-    bool GetEncodedCertificate(core::CertificateHandle certificate, std::uint8_t* buffer,
-                               std::uint32_t* length) override;
-    bool GetCertificateText(core::CertificateHandle certificate, Zarvena::CStringProxy fieldName,
-                            Zarvena::CWStringProxy* text) override;
-    bool FindCertificate(const Zarvena::CBlob& encoded, core::StoreHandle* store,
-                         core::CertificateHandle* certificate) override;
-    bool FreeCertificate(core::CertificateHandle certificate) override;
-    bool GetErrorText(std::uint32_t code, Zarvena::CWStringProxy* text) override;
-    bool GetLanguage(Zarvena::CWStringProxy* tag) override;
-    bool RegisterDefaultHandler(Zarvena::CStringProxy productName, std::uint32_t majorVersion,
-                                std::uint32_t track) override;
-    bool GetShowHostWindow(std::uint8_t* flag) override;
-    bool ReadFileData(const char* path, std::uint8_t* buffer, std::uint32_t* length) override;
-    bool GetImageSize(const char* path, std::uint32_t* width, std::uint32_t* height) override;
+    // The names the operation list uses.
+    using WindowId = core::WindowId;
+    using StoreHandle = core::StoreHandle;
+    using CertificateHandle = core::CertificateHandle;
+    using SignContext = core::SignContext;
+    using VerifyContext = core::VerifyContext;
+    using SignOptions = core::SignOptions;
+    using VerifyResult = core::VerifyResult;
+
+    // Operations the generic layer carries are defined from the list
+    // (PlainCall.h); the Custom ones are written out in CoreProxy.cpp.
+#define ZV_PROXY_OVERRIDE(name, id, kind, result, params, ...) result name params override;
+    ZV_CORE_OPERATIONS(ZV_PROXY_OVERRIDE)
+#undef ZV_PROXY_OVERRIDE
 
 private:
     void reportThreadFailure(std::uint32_t systemError);
