@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "contracts/CadesForm.h"
 #include "contracts/CoreOperations.h"
 #include "zvlib/CBlob.h"
 #include "zvlib/CStringProxy.h"
@@ -41,13 +42,6 @@ struct VerifyResult {
     std::int32_t TrustFlags = 0;
     std::int32_t SignatureValidity = 0;
     std::int32_t IdentityStatus = 0;
-};
-
-enum CadesType : std::int32_t {
-    CadesNone = -1,
-    CadesBes = 1,
-    CadesT = 5,
-    CadesXLongType1 = 93,
 };
 
 enum AppearanceType : std::int32_t {
