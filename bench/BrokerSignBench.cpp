@@ -27,8 +27,8 @@
 #include "contracts/PdfCore.h"
 #include "ipc/client/BrokerConnector.h"
 #include "ipc/client/CoreProxy.h"
-#include "pki/CertStore.h"
-#include "pki/GostEngine.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/openssl/GostEngine.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "host/AutomationDocument.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
-#include "pki/GostEngine.h"
+#include "pki/openssl/GostEngine.h"
 #include "support/PdfBuilder.h"
 #include "zvlib/TextCodec.h"
 

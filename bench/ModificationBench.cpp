@@ -15,8 +15,8 @@
 #include <tuple>
 
 #include "BenchSupport.h"
-#include "host/ModificationAnalysis.h"
-#include "host/PdfDocument.h"
+#include "host/validation/ModificationAnalysis.h"
+#include "host/document/PdfDocument.h"
 #include "support/FileBytes.h"
 #include "support/PdfBuilder.h"
 #include "support/PdfRevisions.h"

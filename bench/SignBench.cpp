@@ -19,8 +19,8 @@
 
 #include "BenchSupport.h"
 #include "contracts/PdfCore.h"
-#include "pki/CertStore.h"
-#include "pki/GostEngine.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/openssl/GostEngine.h"
 
 namespace {
 

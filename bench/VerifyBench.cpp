@@ -20,7 +20,7 @@
 
 #include "BenchSupport.h"
 #include "contracts/PdfCore.h"
-#include "pki/GostEngine.h"
+#include "pki/openssl/GostEngine.h"
 #include "pki/cades/CadesBesEncoder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 #include "util/CertificateFileDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

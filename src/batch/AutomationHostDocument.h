@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/HostDocument.h"
-#include "host/AutomationDocument.h"
+#include "host/automation/AutomationDocument.h"
 
 namespace zv::batch {
 

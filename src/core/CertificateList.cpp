@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "pki/GostAlgorithms.h"
+#include "pki/openssl/GostAlgorithms.h"
 #include "pki/PkiError.h"
 
 namespace zv::core {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pki/CertStore.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
 #include "zvlib/CDateTime.h"
 
 namespace zv::core {

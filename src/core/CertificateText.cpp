@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "core/Settings.h"
-#include "pki/NameText.h"
+#include "pki/certificates/NameText.h"
 #include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 
 namespace zv::core {
 

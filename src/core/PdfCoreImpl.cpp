@@ -7,8 +7,8 @@
 #include "core/Settings.h"
 #include "core/SignEngine.h"
 #include "core/VerifyEngine.h"
-#include "pki/CertStore.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
 #include "zvlib/BoundaryGuard.h"
 #include "zvlib/SystemErrorText.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "contracts/PdfCore.h"
-#include "pki/Certificate.h"
-#include "pki/PrivateKey.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/keys/PrivateKey.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "zvlib/CWStringProxy.h"
 

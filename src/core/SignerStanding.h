@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 
 namespace zv::core {
 

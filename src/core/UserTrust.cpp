@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pki/CertStore.h"
+#include "pki/certificates/CertStore.h"
 #include "pki/PkiError.h"
 #include "pki/chain/X509Ref.h"
 #include "zvlib/WinError.h"

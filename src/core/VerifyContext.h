@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "contracts/PdfCore.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 #include "pki/cades/CadesVerifier.h"
 #include "pki/cades/TimeStampToken.h"
 

@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "host/HostError.h"
-#include "host/PdfDocument.h"
-#include "host/PluginModule.h"
-#include "host/TableSet.h"
+#include "host/document/PdfDocument.h"
+#include "host/plugins/PluginModule.h"
+#include "host/plugins/TableSet.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "host/AtomTable.h"
-#include "host/FormScriptContext.h"
-#include "host/HostOptions.h"
+#include "host/plugins/AtomTable.h"
+#include "host/automation/FormScriptContext.h"
+#include "host/plugins/HostOptions.h"
 #include "contracts/HostTables.h"
-#include "host/MenuBar.h"
+#include "host/plugins/MenuBar.h"
 #include "zvlib/Export.h"
 
 namespace zv::host {

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "contracts/CadesForm.h"
-#include "host/AutomationDocument.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
 #include "host/HostError.h"
-#include "host/PdfDocument.h"
-#include "host/SignatureValidator.h"
+#include "host/document/PdfDocument.h"
+#include "host/validation/SignatureValidator.h"
 #include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 

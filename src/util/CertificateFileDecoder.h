@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 
 namespace zv::util {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "batch/BatchSettings.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 #include "util/Command.h"
 
 namespace zv::util {

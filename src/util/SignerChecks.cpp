@@ -4,9 +4,9 @@
 #include <string>
 
 #include "batch/BatchError.h"
-#include "pki/CertStore.h"
-#include "pki/KeyFile.h"
-#include "pki/KeyLink.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/keys/KeyFile.h"
+#include "pki/keys/KeyLink.h"
 #include "zvlib/WinError.h"
 
 namespace zv::util {

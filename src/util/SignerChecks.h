@@ -4,7 +4,7 @@
 #include <ctime>
 #include <ostream>
 
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 
 namespace zv::util {
 

@@ -6,7 +6,7 @@
 #include "SignTestSupport.h"
 #include "core/CertificateList.h"
 #include "contracts/MessageCodes.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 #include "zvlib/WinError.h"
 
 namespace signtest {

@@ -10,7 +10,7 @@
 #include "SignTestSupport.h"
 #include "contracts/MessageCodes.h"
 #include "core/SignEngine.h"
-#include "pki/PinPrompt.h"
+#include "pki/keys/PinPrompt.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 

@@ -19,8 +19,8 @@
 
 #include "contracts/PdfCore.h"
 #include "core/Settings.h"
-#include "pki/CertStore.h"
-#include "pki/GostEngine.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/openssl/GostEngine.h"
 #include "pki/PkiTestSupport.h"
 #include "support/CmsTestSupport.h"
 #include "support/CoreSandbox.h"

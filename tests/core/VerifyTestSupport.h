@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "contracts/PdfCore.h"
-#include "pki/CertStore.h"
-#include "pki/Certificate.h"
-#include "pki/GostAlgorithms.h"
-#include "pki/GostEngine.h"
-#include "pki/KeyFile.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/openssl/GostAlgorithms.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/keys/KeyFile.h"
 #include "pki/PkiTestSupport.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "pki/cades/CadesEnhancer.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/AppearanceDescription.h"
+#include "host/appearance/AppearanceDescription.h"
 #include "host/HostError.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "HostTestSupport.h"
 #include "host/Host.h"
-#include "host/PdfDocument.h"
-#include "host/TableSet.h"
+#include "host/document/PdfDocument.h"
+#include "host/plugins/TableSet.h"
 #include "support/PdfBuilder.h"
 #include "zvlib/TextCodec.h"
 

@@ -9,10 +9,10 @@
 #include <qpdf/Buffer.hh>
 
 #include "AppearanceFixture.h"
-#include "host/EmbeddedFont.h"
-#include "host/FontFace.h"
-#include "host/FontLocator.h"
-#include "host/TextLayout.h"
+#include "host/appearance/EmbeddedFont.h"
+#include "host/appearance/FontFace.h"
+#include "host/appearance/FontLocator.h"
+#include "host/appearance/TextLayout.h"
 
 using namespace hosttest;
 using zv::host::FontFace;

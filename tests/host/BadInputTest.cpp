@@ -2,9 +2,9 @@
 // a signature was written completely.
 
 #include "SigningFixture.h"
-#include "host/FieldSigner.h"
+#include "host/document/FieldSigner.h"
 #include "host/HostError.h"
-#include "host/SignatureValidator.h"
+#include "host/validation/SignatureValidator.h"
 #include "support/PdfRevisions.h"
 #include "zvlib/WinError.h"
 

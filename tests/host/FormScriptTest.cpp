@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/FormScriptContext.h"
+#include "host/automation/FormScriptContext.h"
 
 namespace {
 

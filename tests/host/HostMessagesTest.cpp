@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "SigningFixture.h"
-#include "host/FieldSigner.h"
+#include "host/document/FieldSigner.h"
 #include "host/HostError.h"
 #include "zvlib/WinError.h"
 

@@ -7,8 +7,8 @@
 
 #include "HostTestSupport.h"
 #include "host/Host.h"
-#include "host/PdfDocument.h"
-#include "host/TableSet.h"
+#include "host/document/PdfDocument.h"
+#include "host/plugins/TableSet.h"
 
 using namespace hosttest;
 

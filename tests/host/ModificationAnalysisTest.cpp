@@ -17,8 +17,8 @@
 #include <tuple>
 
 #include "host/HostError.h"
-#include "host/ModificationAnalysis.h"
-#include "host/PdfDocument.h"
+#include "host/validation/ModificationAnalysis.h"
+#include "host/document/PdfDocument.h"
 #include "support/PdfRevisionEdits.h"
 #include "support/PdfBuilder.h"
 #include "support/PdfRevisions.h"

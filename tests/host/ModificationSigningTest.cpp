@@ -3,7 +3,7 @@
 // the test plug-in, for files of several producers.
 
 #include "SigningFixture.h"
-#include "host/ModificationAnalysis.h"
+#include "host/validation/ModificationAnalysis.h"
 #include "support/PdfRevisionEdits.h"
 
 using namespace hosttest;

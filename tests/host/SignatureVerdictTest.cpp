@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/SignatureValidator.h"
-#include "host/SignatureVerdict.h"
-#include "host/VerificationTexts.h"
+#include "host/validation/SignatureValidator.h"
+#include "host/validation/SignatureVerdict.h"
+#include "host/validation/VerificationTexts.h"
 #include "zvlib/TextCodec.h"
 
 namespace {

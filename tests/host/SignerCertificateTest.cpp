@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/CertificateDisplayName.h"
+#include "host/document/CertificateDisplayName.h"
 #include "host/HostError.h"
-#include "host/SignerCertificate.h"
-#include "pki/Certificate.h"
+#include "host/document/SignerCertificate.h"
+#include "pki/certificates/Certificate.h"
 #include "support/CmsTestSupport.h"
 #include "zvlib/TextCodec.h"
 

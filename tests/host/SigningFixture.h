@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "host/AutomationDocument.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
-#include "host/PdfDocument.h"
+#include "host/document/PdfDocument.h"
 #include "support/TestPki.h"
 #include "zvlib/TextCodec.h"
 

@@ -4,8 +4,8 @@
 #include <qpdf/QPDF.hh>
 
 #include "SigningFixture.h"
-#include "host/FieldSigner.h"
-#include "host/SignatureValidator.h"
+#include "host/document/FieldSigner.h"
+#include "host/validation/SignatureValidator.h"
 
 using namespace hosttest;
 

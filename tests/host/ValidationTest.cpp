@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "SigningFixture.h"
-#include "host/ByteRange.h"
-#include "host/SignatureValidator.h"
+#include "host/document/ByteRange.h"
+#include "host/validation/SignatureValidator.h"
 #include "support/PdfRevisions.h"
 
 using namespace hosttest;

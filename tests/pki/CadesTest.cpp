@@ -10,9 +10,9 @@
 #include <fstream>
 #include <random>
 
-#include "pki/Certificate.h"
-#include "pki/GostAlgorithms.h"
-#include "pki/KeyFile.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/openssl/GostAlgorithms.h"
+#include "pki/keys/KeyFile.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "pki/cades/CadesEnhancer.h"
 #include "pki/cades/CadesError.h"

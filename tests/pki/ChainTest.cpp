@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/ChainEngine.h"
 #include "pki/chain/HttpClient.h"
 #include "pki/chain/HttpError.h"

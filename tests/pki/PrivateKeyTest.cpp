@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "PkiTestSupport.h"
-#include "pki/CertStore.h"
-#include "pki/Certificate.h"
-#include "pki/GostAlgorithms.h"
-#include "pki/KeyError.h"
-#include "pki/KeyFile.h"
-#include "pki/KeyLink.h"
-#include "pki/PinPrompt.h"
-#include "pki/PrivateKey.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/openssl/GostAlgorithms.h"
+#include "pki/keys/KeyError.h"
+#include "pki/keys/KeyFile.h"
+#include "pki/keys/KeyLink.h"
+#include "pki/keys/PinPrompt.h"
+#include "pki/keys/PrivateKey.h"
 #include "zvlib/WinError.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "PkiTestSupport.h"
-#include "pki/CertStore.h"
-#include "pki/Certificate.h"
-#include "pki/CertificateFile.h"
-#include "pki/KeyFile.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/certificates/CertificateFile.h"
+#include "pki/keys/KeyFile.h"
 #include "pki/PkiError.h"
-#include "pki/PrivateKey.h"
-#include "pki/StoreLocation.h"
+#include "pki/keys/PrivateKey.h"
+#include "pki/certificates/StoreLocation.h"
 #include "zvlib/WinError.h"
 
 namespace {

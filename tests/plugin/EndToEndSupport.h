@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "host/AutomationDocument.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
 #include "host/HostTestSupport.h"
-#include "host/PdfDocument.h"
-#include "host/SignatureValidator.h"
-#include "pki/CertStore.h"
-#include "pki/GostEngine.h"
+#include "host/document/PdfDocument.h"
+#include "host/validation/SignatureValidator.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/openssl/GostEngine.h"
 #include "support/PdfBuilder.h"
 #include "support/TestPki.h"
 #include "zvlib/TextCodec.h"

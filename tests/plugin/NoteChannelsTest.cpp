@@ -5,7 +5,7 @@
 
 #include "PluginFixture.h"
 #include "ZarvenaPDF/NoteChannels.h"
-#include "host/FormScriptContext.h"
+#include "host/automation/FormScriptContext.h"
 
 namespace plugintest {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "contracts/PdfCore.h"
-#include "pki/CertStore.h"
-#include "pki/GostEngine.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/openssl/GostEngine.h"
 #include "support/CmsTestSupport.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "pki/GostEngine.h"
+#include "pki/openssl/GostEngine.h"
 #include "services/OpenSslPtr.h"
 #include "support/TestPki.h"
 

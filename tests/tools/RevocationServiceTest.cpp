@@ -7,7 +7,7 @@
 
 #include "HttpFetch.h"
 #include "Shell.h"
-#include "pki/GostEngine.h"
+#include "pki/openssl/GostEngine.h"
 #include "services/OpenSslPtr.h"
 #include "support/TestPki.h"
 

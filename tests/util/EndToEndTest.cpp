@@ -21,7 +21,7 @@
 #include "ProgramRun.h"
 #include "batch/BatchTestSupport.h"
 #include "host/HostTestSupport.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 #include "support/TestPki.h"
 #include "zvlib/SystemErrorText.h"
 #include "zvlib/TextCodec.h"

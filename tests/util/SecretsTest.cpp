@@ -21,7 +21,7 @@
 
 #include "CertificateEncodings.h"
 #include "batch/BatchError.h"
-#include "pki/Certificate.h"
+#include "pki/certificates/Certificate.h"
 #include "util/EnvironmentSecret.h"
 #include "util/SignerChecks.h"
 #include "util/TerminalPin.h"

@@ -4,7 +4,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/objects.h>
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "services/CaIndex.h"
 
 namespace zv::testsvc {

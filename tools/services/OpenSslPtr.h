@@ -2,7 +2,7 @@
 
 // The test services use the PKI layer's OpenSSL owners.
 
-#include "pki/OpenSslPtr.h"
+#include "pki/openssl/OpenSslPtr.h"
 
 namespace zv::testsvc {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 
 namespace zv::testsvc {
 

@@ -5,7 +5,7 @@
 #include <openssl/objects.h>
 #include <openssl/rand.h>
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 
 namespace zv::testsvc {
 namespace {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <fstream>
 
-#include "pki/GostEngine.h"
+#include "pki/openssl/GostEngine.h"
 #include "services/HttpServer.h"
 #include "services/ServiceOptions.h"
 #include "services/StopEvents.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
 #include "zvlib/WinError.h"

@@ -3,8 +3,8 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesSigner0.h"
 #include "pki/cades/CmsHandles.h"

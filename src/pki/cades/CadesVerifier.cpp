@@ -10,8 +10,8 @@
 #include <cstring>
 #include <optional>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesType.h"
 #include "pki/cades/CadesVerifierChecks.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesType.h"
 #include "pki/cades/CadesVerifier.h"

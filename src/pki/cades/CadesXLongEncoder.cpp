@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesSigner0.h"
 #include "pki/cades/CadesXLongEncoderLayout.h"

@@ -1,6 +1,6 @@
 #include "pki/cades/CmsHandles.h"
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "zvlib/WinError.h"
 

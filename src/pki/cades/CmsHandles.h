@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "pki/OpenSslPtr.h"
+#include "pki/openssl/OpenSslPtr.h"
 
 namespace zv::pki::cades {
 

@@ -15,9 +15,9 @@
 #include <optional>
 #include <utility>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
-#include "pki/OpenSslPtr.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
+#include "pki/openssl/OpenSslPtr.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
 #include "zvlib/Hex.h"

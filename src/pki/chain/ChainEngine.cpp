@@ -4,8 +4,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/CrlCache.h"
 #include "pki/chain/RevocationChecker.h"
 #include "pki/chain/SslHandles.h"

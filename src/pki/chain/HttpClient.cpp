@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "pki/GostEngine.h"
+#include "pki/openssl/GostEngine.h"
 #include "pki/chain/HttpError.h"
 
 namespace zv::pki::chain {

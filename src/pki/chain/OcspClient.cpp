@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "pki/OpenSslError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/Asn1Time.h"
 #include "pki/chain/RevocationError.h"
 #include "zvlib/WinError.h"

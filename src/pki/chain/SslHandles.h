@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "pki/OpenSslPtr.h"
+#include "pki/openssl/OpenSslPtr.h"
 
 namespace zv::pki::chain {
 

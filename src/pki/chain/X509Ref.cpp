@@ -5,8 +5,8 @@
 #include <climits>
 #include <utility>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 
 namespace zv::pki {
 

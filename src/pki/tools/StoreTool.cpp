@@ -15,15 +15,15 @@
 #include <set>
 #include <stdexcept>
 
-#include "pki/CertStore.h"
-#include "pki/Certificate.h"
-#include "pki/CertificateFile.h"
-#include "pki/KeyError.h"
-#include "pki/KeyFile.h"
-#include "pki/KeyLink.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/certificates/CertificateFile.h"
+#include "pki/keys/KeyError.h"
+#include "pki/keys/KeyFile.h"
+#include "pki/keys/KeyLink.h"
 #include "pki/PkiError.h"
-#include "pki/PrivateKey.h"
-#include "pki/StoreLocation.h"
+#include "pki/keys/PrivateKey.h"
+#include "pki/certificates/StoreLocation.h"
 #include "zvlib/Error.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "pki/GostEngine.h"
-#include "pki/OpenSslError.h"
-#include "pki/OpenSslPtr.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
+#include "pki/openssl/OpenSslPtr.h"
 #include "pki/chain/HttpClient.h"
 #include "pki/chain/HttpError.h"
 #include "pki/tsp/TspError.h"

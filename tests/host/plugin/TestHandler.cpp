@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "pki/Certificate.h"
-#include "pki/GostAlgorithms.h"
-#include "pki/GostEngine.h"
-#include "pki/KeyFile.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/openssl/GostAlgorithms.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/keys/KeyFile.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "plugin/TestPlugin.h"
 #include "zvlib/TextCodec.h"
