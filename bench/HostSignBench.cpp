@@ -13,9 +13,9 @@
 // start; the plug-in folder is the test plug-in's.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openssl/pem.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
+#include "host/automation/AutomationDocument.h"
 #include "pki/openssl/GostEngine.h"
 #include "support/PdfBuilder.h"
 #include "zvlib/TextCodec.h"
@@ -48,7 +48,9 @@ std::string onePagePdf(const std::string& extraObject) {
     const std::string text = "BT /F1 24 Tf 72 720 Td (Benchmark) Tj ET";
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.add(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+        ">>");
     pdf.add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     if (!extraObject.empty()) pdf.add(extraObject);
@@ -63,9 +65,10 @@ public:
         zv::pki::gostEngine();
         makeCertificate();
         makeLargeDocument();
-        std::ofstream(dir_ / "openssl.cnf") << "openssl_conf = openssl_def\n[openssl_def]\nengines = engine_section\n"
-                                               "[engine_section]\ngost = gost_section\n[gost_section]\nengine_id = gost\n"
-                                               "default_algorithms = ALL\n";
+        std::ofstream(dir_ / "openssl.cnf")
+            << "openssl_conf = openssl_def\n[openssl_def]\nengines = engine_section\n"
+               "[engine_section]\ngost = gost_section\n[gost_section]\nengine_id = gost\n"
+               "default_algorithms = ALL\n";
         zv::host::HostOptions options;
         options.pluginFolder = ZV_BENCH_PLUGIN_DIR;
         host_ = std::make_unique<zv::host::Host>(options);
@@ -82,9 +85,9 @@ public:
         zv::host::AutomationDocument doc(*host_);
         if (doc.Open(file) != -1) return false;
         auto u = [](const std::string& s) { return std::optional<std::u16string>(Zarvena::text::utf8ToUtf16(s)); };
-        const auto result = doc.GetJSObject()->call(
-            "ZVSign", {u(certificateHex_), u(""), std::int32_t{0}, u("Benchmark"), u(""), u(""), u(""), false, false,
-                       std::optional<std::u16string>(), std::uint32_t{1}});
+        const auto result =
+            doc.GetJSObject()->call("ZVSign", {u(certificateHex_), u(""), std::int32_t{0}, u("Benchmark"), u(""), u(""),
+                                               u(""), false, false, std::optional<std::u16string>(), std::uint32_t{1}});
         return result.kind == zv::host::ScriptValue::Kind::Boolean && result.boolean;
     }
 
@@ -179,7 +182,8 @@ void SignLargeDocument(benchmark::State& state) {
         state.ResumeTiming();
         check(w.sign(work), "signing failed");
         state.PauseTiming();
-        peakGrowth = std::max(peakGrowth, (static_cast<double>(statusKiB("VmHWM:")) - static_cast<double>(before)) / 1024);
+        peakGrowth =
+            std::max(peakGrowth, (static_cast<double>(statusKiB("VmHWM:")) - static_cast<double>(before)) / 1024);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(w.large())));
@@ -192,7 +196,8 @@ fs::path smallFolder() {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string pdf = onePagePdf("");
-    for (int i = 0; i < kSmallCount; ++i) std::ofstream(dir / ("doc" + std::to_string(i) + ".pdf"), std::ios::binary) << pdf;
+    for (int i = 0; i < kSmallCount; ++i)
+        std::ofstream(dir / ("doc" + std::to_string(i) + ".pdf"), std::ios::binary) << pdf;
     return dir;
 }
 
@@ -201,10 +206,11 @@ void SignSmallDocuments(benchmark::State& state) {
         state.PauseTiming();
         const fs::path dir = smallFolder();
         state.ResumeTiming();
-        for (int i = 0; i < kSmallCount; ++i) check(workspace().sign(dir / ("doc" + std::to_string(i) + ".pdf")), "signing failed");
+        for (int i = 0; i < kSmallCount; ++i)
+            check(workspace().sign(dir / ("doc" + std::to_string(i) + ".pdf")), "signing failed");
     }
-    state.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * kSmallCount),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["docs_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSmallCount), benchmark::Counter::kIsRate);
 }
 BENCHMARK(SignSmallDocuments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -215,13 +221,14 @@ void OpensslShellLoop(benchmark::State& state) {
         const fs::path dir = smallFolder();
         const std::string command = "cd '" + dir.string() + "' && OPENSSL_CONF='" + (w.dir() / "openssl.cnf").string() +
                                     "' sh -c 'for f in *.pdf; do openssl cms -sign -binary -in \"$f\" -signer " +
-                                    (w.dir() / "bench.pem").string() + " -inkey " + (w.dir() / "bench.key.pem").string() +
+                                    (w.dir() / "bench.pem").string() + " -inkey " +
+                                    (w.dir() / "bench.key.pem").string() +
                                     " -outform DER -out \"$f.p7s\" || exit 1; done'";
         state.ResumeTiming();
         check(std::system(command.c_str()) == 0, "openssl loop failed");
     }
-    state.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * kSmallCount),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["docs_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSmallCount), benchmark::Counter::kIsRate);
 }
 BENCHMARK(OpensslShellLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

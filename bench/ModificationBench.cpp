@@ -15,8 +15,8 @@
 #include <tuple>
 
 #include "BenchSupport.h"
-#include "host/validation/ModificationAnalysis.h"
 #include "host/document/PdfDocument.h"
+#include "host/validation/ModificationAnalysis.h"
 #include "support/FileBytes.h"
 #include "support/PdfBuilder.h"
 #include "support/PdfRevisions.h"
@@ -31,8 +31,9 @@ std::string onePage(std::size_t padding) {
     testsupport::PdfBuilder pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
-            " /Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.add(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>");
     pdf.add(testsupport::streamBody("BT /F1 24 Tf 72 720 Td (Page 1) Tj ET"));
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     if (padding != 0) pdf.add(testsupport::streamBody(std::string(padding, '%')));
@@ -41,8 +42,9 @@ std::string onePage(std::size_t padding) {
 
 std::string annotated(const std::string& base) {
     testsupport::PdfUpdate u;
-    u.objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
-                   " /Resources << /Font << /F1 5 0 R >> >> /Annots [20 0 R] >>";
+    u.objects[3] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> /Annots [20 0 R] >>";
     u.objects[20] = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /P 3 0 R >>";
     return testsupport::appendUpdate(base, u);
 }
@@ -55,7 +57,8 @@ struct Document {
 class Files {
 public:
     Files() {
-        for (auto [doc, padding, name] : {std::tuple{&small_, std::size_t{0}, "small"}, std::tuple{&large_, kLargePadding, "large"}}) {
+        for (auto [doc, padding, name] :
+             {std::tuple{&small_, std::size_t{0}, "small"}, std::tuple{&large_, kLargePadding, "large"}}) {
             const std::string base = onePage(padding);
             doc->signedFile = dir_.path() / (std::string(name) + ".pdf");
             doc->updatedFile = dir_.path() / (std::string(name) + "-updated.pdf");

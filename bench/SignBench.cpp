@@ -47,12 +47,12 @@ public:
 
 private:
     void install(const Algorithm& algorithm) {
-        const SelfSigned signer = makeSelfSigned(algorithm.keyNid, algorithm.digestNid, algorithm.name, algorithm.keyNid);
+        const SelfSigned signer =
+            makeSelfSigned(algorithm.keyNid, algorithm.digestNid, algorithm.name, algorithm.keyNid);
         const std::filesystem::path keyFile = dir_.path() / (std::to_string(algorithm.keyNid) + ".key.pem");
         writePrivateKey(keyFile, signer.key.get());
         const std::vector<std::uint8_t>& encoded = signer.der;
-        zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite)
-            .add(encoded, "file:" + keyFile.string());
+        zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite).add(encoded, "file:" + keyFile.string());
 
         zv::core::StoreHandle store = nullptr;
         zv::core::CertificateHandle handle = nullptr;
@@ -125,11 +125,7 @@ void SignVersusHash(benchmark::State& state) {
     state.SetLabel(algorithm.name);
 }
 
-BENCHMARK(SignVersusHash)
-    ->DenseRange(0, 2)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SignVersusHash)->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

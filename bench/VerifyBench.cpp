@@ -20,8 +20,8 @@
 
 #include "BenchSupport.h"
 #include "contracts/PdfCore.h"
-#include "pki/openssl/GostEngine.h"
 #include "pki/cades/CadesBesEncoder.h"
+#include "pki/openssl/GostEngine.h"
 
 namespace {
 

@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const zv::pki::Certificate certificate = zv::pki::Certificate::decode(der);
         (void)certificate.publicKeyAlgorithmOid();
         (void)certificate.thumbprint();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

@@ -89,7 +89,8 @@ ZvObj* InsertLogoImage(PluginState& state, ZvDoc* document, ZvObj* form, const A
 
     std::vector<std::uint8_t> bytes;
     std::uint32_t w = 0, h = 0;
-    if (!readFile(*state.core, entry.text, bytes) || !state.core->GetImageSize(entry.text.c_str(), &w, &h)) return nullptr;
+    if (!readFile(*state.core, entry.text, bytes) || !state.core->GetImageSize(entry.text.c_str(), &w, &h))
+        return nullptr;
     // The bytes go in unchanged as a DCT-encoded picture: anything but a whole
     // JPEG would be an image no reader can show.
     if (w == 0 || h == 0 || !isCompleteJpeg(bytes)) return nullptr;
@@ -145,8 +146,8 @@ ZvObj* BuildContentXObject(PluginState& state, ZvDoc* document, const CHandlerEn
             continue;
         }
         auto layout = std::make_unique<ZvLayoutEntry>();
-        layout->box = ZvFixedRect{fixedOf(host, e.left), fixedOf(host, e.top), fixedOf(host, e.right),
-                                  fixedOf(host, e.bottom)};
+        layout->box =
+            ZvFixedRect{fixedOf(host, e.left), fixedOf(host, e.top), fixedOf(host, e.right), fixedOf(host, e.bottom)};
         layout->opacity = 1.0f;
         if (e.special == 0) {
             layout->text = texts.add(host.textFromCyrillic(e.text));
@@ -169,8 +170,8 @@ ZvObj* BuildContentXObject(PluginState& state, ZvDoc* document, const CHandlerEn
     request.yFactor = 1.0f;
     request.flags = ZV_LAYOUT_AUTOSIZE | ZV_LAYOUT_WRAP;
     request.colors = colors;
-    ZvObj* content = host.layoutEntries(document, request, sizeof request, chain.empty() ? nullptr : chain.front().get(),
-                                        box);
+    ZvObj* content =
+        host.layoutEntries(document, request, sizeof request, chain.empty() ? nullptr : chain.front().get(), box);
     if (image != nullptr && content != nullptr) {
         content = InsertLogoImage(state, document, content, *image);
         if (content == nullptr) throw CAlertNote(catalogueText(state, zv::core::MsgImageError));

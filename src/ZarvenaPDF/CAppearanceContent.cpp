@@ -2,8 +2,8 @@
 
 namespace zv::plugin {
 
-int CAppearanceContent::AddTextEntry(const std::string& text, std::int32_t left, std::int32_t top,
-                                     std::int32_t right, std::int32_t bottom, std::int32_t fontSize) {
+int CAppearanceContent::AddTextEntry(const std::string& text, std::int32_t left, std::int32_t top, std::int32_t right,
+                                     std::int32_t bottom, std::int32_t fontSize) {
     AppearanceEntry e;
     e.text = text;
     e.left = left;
@@ -16,8 +16,7 @@ int CAppearanceContent::AddTextEntry(const std::string& text, std::int32_t left,
 }
 
 int CAppearanceContent::AddSpecialEntry(const std::string& text, std::int32_t left, std::int32_t top,
-                                        std::int32_t right, std::int32_t bottom, float specialSize,
-                                        std::int32_t kind) {
+                                        std::int32_t right, std::int32_t bottom, float specialSize, std::int32_t kind) {
     AppearanceEntry e;
     e.text = text;
     e.left = left;

@@ -21,7 +21,7 @@ struct AppearanceEntry {
     std::int32_t special = 0;      // 0 text entry, 1 stream or image entry
     std::int32_t specialKind = 0;  // SpecialKind
     float specialSize = 0;
-    std::int32_t fontSize = 0;     // text entries: points; -1 or 0 automatic
+    std::int32_t fontSize = 0;  // text entries: points; -1 or 0 automatic
 };
 
 // The visible content collected for the next signature, drawn in list

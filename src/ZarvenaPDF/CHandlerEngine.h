@@ -17,10 +17,10 @@ struct CHandlerEngine {
     std::optional<std::u16string> lastError;  // the "exception" text property
     std::int32_t authenticated = 0;
     zv::core::CertificateHandle certificate = nullptr;
-    std::uint8_t interactive = 1;              // parameters from the certificate dialog, not a script
-    std::uint8_t showAlerts = 1;               // failures as host alerts, else to the script
+    std::uint8_t interactive = 1;  // parameters from the certificate dialog, not a script
+    std::uint8_t showAlerts = 1;   // failures as host alerts, else to the script
     std::uint8_t customAppearanceAllowed = 0;
-    std::u16string password;                   // wiped before it is released
+    std::u16string password;  // wiped before it is released
     zv::core::StoreHandle certificateStore = nullptr;
     std::u16string tspAddress;
     std::u16string tspUser;

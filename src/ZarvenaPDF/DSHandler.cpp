@@ -70,8 +70,10 @@ bool needsAuthentication(std::int32_t operation) {
         case ZV_OP_LIST_CERTIFICATES:
         case 9:
         case 11:
-        case 12: return true;
-        default: return false;
+        case 12:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -190,13 +192,11 @@ std::int32_t DSHandler::boundary(CHandlerEngine& engine, int line, std::int32_t 
     } catch (const CAlertNote& note) {
         try {
             engine.lastError = note.text();
-        } catch (...) {
-        }
+        } catch (...) {}
     } catch (...) {
         try {
             engine.lastError = unexpectedFailureText(line);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return failure;
 }
@@ -368,7 +368,8 @@ std::int32_t DSHandler::BeginOperation(void* engine, ZvDoc*, std::int32_t operat
         case 12:
             if (e->authenticated == 0 && withUI != 0) e->authenticated = 1;
             return 1;
-        default: break;
+        default:
+            break;
     }
     if (operation == 8 || operation > 18) return 0;
     return 1;

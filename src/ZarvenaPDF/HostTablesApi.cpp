@@ -20,7 +20,9 @@ bool offers(const Table* table, Member Table::*member) {
 const void* HostTablesApi::importTable(const char* name, std::uint32_t version) {
     return core_ != nullptr ? core_->importTable(name, version) : nullptr;
 }
-std::int32_t HostTablesApi::tableVersion(const void* table) { return core_ != nullptr ? core_->tableVersion(table) : -1; }
+std::int32_t HostTablesApi::tableVersion(const void* table) {
+    return core_ != nullptr ? core_->tableVersion(table) : -1;
+}
 ZvAtom HostTablesApi::atomFromText(const char* text) {
     return core_ != nullptr ? core_->atomFromText(text) : ZV_NULL_ATOM;
 }
@@ -46,9 +48,7 @@ bool HostTablesApi::extendedVersion(ZvExtendedVersion& record) {
     return support() != nullptr && support()->extendedVersion(&record) != 0;
 }
 ZvDoc* HostTablesApi::activeDocument() { return view() != nullptr ? view()->activeDocument() : nullptr; }
-ZvWindow HostTablesApi::modalParent(ZvDoc* document) {
-    return win() != nullptr ? win()->modalParent(document) : 0;
-}
+ZvWindow HostTablesApi::modalParent(ZvDoc* document) { return win() != nullptr ? win()->modalParent(document) : 0; }
 void HostTablesApi::processEvents() {
     if (offers(win(), &ZvWinTable::processEvents)) win()->processEvents();
 }
@@ -230,9 +230,7 @@ bool HostTablesApi::dictHas(ZvObj* d, const char* key) { return cos() != nullptr
 bool HostTablesApi::dictPut(ZvObj* d, const char* key, ZvObj* value) {
     return cos() != nullptr && cos()->dictPut(d, key, value) != 0;
 }
-bool HostTablesApi::dictRemove(ZvObj* d, const char* key) {
-    return cos() != nullptr && cos()->dictRemove(d, key) != 0;
-}
+bool HostTablesApi::dictRemove(ZvObj* d, const char* key) { return cos() != nullptr && cos()->dictRemove(d, key) != 0; }
 bool HostTablesApi::arrayPut(ZvObj* array, std::int32_t index, ZvObj* value) {
     return cos() != nullptr && cos()->arrayPut(array, index, value) != 0;
 }

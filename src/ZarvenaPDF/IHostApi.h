@@ -37,7 +37,7 @@ public:
     virtual void appVersion(std::int16_t& major, std::int16_t& minor) = 0;
     virtual std::optional<std::string> configValue(const char* name) = 0;
     virtual bool extendedVersion(ZvExtendedVersion& record) = 0;
-    virtual ZvDoc* activeDocument() = 0;          // null: none
+    virtual ZvDoc* activeDocument() = 0;                // null: none
     virtual ZvWindow modalParent(ZvDoc* document) = 0;  // 0: none
     // Dispatches the host's pending events; called by a main thread that
     // waits for a worker.

@@ -3,9 +3,7 @@
 namespace zv::plugin {
 namespace {
 
-bool isFrameMarker(std::uint8_t m) {
-    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
+bool isFrameMarker(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 }  // namespace
 
@@ -27,9 +25,12 @@ std::optional<int> jpegComponents(std::span<const std::uint8_t> b) {
 
 const char* jpegColorSpace(int components) {
     switch (components) {
-        case 1: return "DeviceGray";
-        case 4: return "DeviceCMYK";
-        default: return "DeviceRGB";
+        case 1:
+            return "DeviceGray";
+        case 4:
+            return "DeviceCMYK";
+        default:
+            return "DeviceRGB";
     }
 }
 

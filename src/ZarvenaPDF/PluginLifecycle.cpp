@@ -77,8 +77,8 @@ bool PluginLifecycle::init(ZvProc aboutProc) {
         state_.track = trackOf(record.number);
     }
 
-    state_.core = zv::guardOr<zv::core::IPdfCore*>(
-        nullptr, [&] { return services_.bindCore ? services_.bindCore() : nullptr; });
+    state_.core =
+        zv::guardOr<zv::core::IPdfCore*>(nullptr, [&] { return services_.bindCore ? services_.bindCore() : nullptr; });
     if (state_.core == nullptr) return false;
 
     if (protectedModeRule(state_.product, state_.majorVersion) && state_.sandboxed) {

@@ -19,9 +19,9 @@ void PluginProxyHost::waitForDialog(const std::function<bool()>& finished) {
 }
 
 void PluginProxyHost::reportError(std::int32_t messageCode, std::uint32_t systemError) {
-    ShowAlertNote(state_, MakeAlertNote(state_, messageCode,
-                                        catalogueText(state_, static_cast<std::uint32_t>(messageCode)), true,
-                                        systemError));
+    ShowAlertNote(
+        state_, MakeAlertNote(state_, messageCode, catalogueText(state_, static_cast<std::uint32_t>(messageCode)), true,
+                              systemError));
 }
 
 }  // namespace zv::plugin

@@ -65,9 +65,9 @@ bool SigningFlow::chooseInteractively(std::string& logoPath) {
         state_.core->SelectCertificate(parent, &engine_.certificateStore, &engine_.certificate, &address,
                                        &engine_.cadesType, &engine_.appearanceType, &logo, &messageCode);
     if (messageCode != 0 || result != 0) {
-        ShowAlertNote(state_, MakeAlertNote(state_, messageCode,
-                                            catalogueText(state_, static_cast<std::uint32_t>(messageCode)), true,
-                                            result));
+        ShowAlertNote(state_,
+                      MakeAlertNote(state_, messageCode, catalogueText(state_, static_cast<std::uint32_t>(messageCode)),
+                                    true, result));
         return false;
     }
     if (engine_.cadesType == CadesBes) {
@@ -235,8 +235,8 @@ void SigningFlow::GetSigValue(ZvSigValueRequest& request) {
     Zarvena::CBlob signature;
     CoreStep step = RunOnWorker(host, [&] {
         CoreStep s;
-        s.systemError = core.BeginSign(certificate, pin.text.c_str(), parent, interactive, options, context,
-                                       &s.messageCode);
+        s.systemError =
+            core.BeginSign(certificate, pin.text.c_str(), parent, interactive, options, context, &s.messageCode);
         return s;
     });
     if (step.systemError != 0) {

@@ -25,13 +25,20 @@ using zv::host::IconValidModified;
 
 std::uint32_t digestText(std::int32_t digest) {
     switch (digest) {
-        case 1: return 400;
-        case 2: return 401;
-        case 3: return 402;
-        case 4: return 403;
-        case 6: return 405;
-        case 7: return 406;
-        default: return 407;
+        case 1:
+            return 400;
+        case 2:
+            return 401;
+        case 3:
+            return 402;
+        case 4:
+            return 403;
+        case 6:
+            return 405;
+        case 7:
+            return 406;
+        default:
+            return 407;
     }
 }
 
@@ -42,11 +49,16 @@ std::uint32_t trustText(std::int32_t trustFlags) {
 
 std::uint32_t idText(std::int32_t id) {
     switch (id) {
-        case 0: return 411;
-        case 2: return 413;
-        case 3: return 414;
-        case 4: return 415;
-        default: return 412;
+        case 0:
+            return 411;
+        case 2:
+            return 413;
+        case 3:
+            return 414;
+        case 4:
+            return 415;
+        default:
+            return 412;
     }
 }
 
@@ -64,17 +76,24 @@ struct IconWord {
 IconWord iconWord(std::int32_t sigIconState) {
     switch (sigIconState) {
         case IconInvalid:
-        case IconInvalidModified: return {302, 137};
+        case IconInvalidModified:
+            return {302, 137};
         case IconUnknown:
         case 8:
-        case 10: return {303, 126};
+        case 10:
+            return {303, 126};
         case IconIdentityUnknown:
-        case IconIdentityUnknownModified: return {303, 128};
-        case IconValid: return {301, 141};
+        case IconIdentityUnknownModified:
+            return {303, 128};
+        case IconValid:
+            return {301, 141};
         case IconValidModified:
-        case 13: return {301, 135};
-        case 12: return {301, 124};
-        default: return {303, 139};
+        case 13:
+            return {301, 135};
+        case 12:
+            return {301, 124};
+        default:
+            return {303, 139};
     }
 }
 
@@ -141,10 +160,17 @@ StatusText BuildStatusText(PluginState& state, const ZvDict* result, std::int32_
         out.text += u".\n";
         if (out.statusCode == 137) out.text += u"- " + text(306) + u"\n";
         switch (host.getInt(result, "cadesType").value_or(CadesFormNone)) {
-            case CadesFormBes: out.text += u"- " + text(313) + u"\n"; break;
-            case CadesFormT: out.text += u"- " + text(314) + u"\n"; break;
-            case CadesFormXLongType1: out.text += u"- " + text(315) + u"\n"; break;
-            default: break;
+            case CadesFormBes:
+                out.text += u"- " + text(313) + u"\n";
+                break;
+            case CadesFormT:
+                out.text += u"- " + text(314) + u"\n";
+                break;
+            case CadesFormXLongType1:
+                out.text += u"- " + text(315) + u"\n";
+                break;
+            default:
+                break;
         }
         if (host.getBool(result, "mod").value_or(false)) {
             if (out.statusCode == 124 || out.statusCode == 141) out.text += u"- " + text(307) + u"\n";

@@ -38,8 +38,7 @@ bool FormatBorderPath(float width, float height, char* buffer) {
 }
 
 int BuildStatutoryAppearance(CAppearanceContent& content, zv::core::IPdfCore& core,
-                             zv::core::CertificateHandle certificate, float width, float height,
-                             const char* logoPath) {
+                             zv::core::CertificateHandle certificate, float width, float height, const char* logoPath) {
     const float W = width;
     const float H = height;
     const auto iW = static_cast<std::int32_t>(W);

@@ -21,7 +21,6 @@ bool FormatBorderPath(float width, float height, char* buffer);
 // points; logoPath empty or null: no logo. Certificate texts come from the
 // core. Always 1.
 int BuildStatutoryAppearance(CAppearanceContent& content, zv::core::IPdfCore& core,
-                             zv::core::CertificateHandle certificate, float width, float height,
-                             const char* logoPath);
+                             zv::core::CertificateHandle certificate, float width, float height, const char* logoPath);
 
 }  // namespace zv::plugin

@@ -58,9 +58,9 @@ void VerificationFlow::ValidateSignature(ZvValidateRequest& request) {
     Zarvena::CStringProxy timeText;
     std::int32_t cadesType = -1;
     CoreStep step;
-    step.systemError = core.BeginVerify(certificate.data(), static_cast<std::uint32_t>(certificate.size()),
-                                        request.signature, request.signatureLength, context, &timeText, &cadesType,
-                                        &step.messageCode);
+    step.systemError =
+        core.BeginVerify(certificate.data(), static_cast<std::uint32_t>(certificate.size()), request.signature,
+                         request.signatureLength, context, &timeText, &cadesType, &step.messageCode);
 
     HostBuffer token{host};
     std::uint32_t tokenLength = 0;
@@ -90,9 +90,9 @@ void VerificationFlow::ValidateSignature(ZvValidateRequest& request) {
     }
 
     if (step.systemError != 0 || step.messageCode != 0) {
-        const CAlertNote note = MakeAlertNote(state_, step.messageCode,
-                                              catalogueText(state_, static_cast<std::uint32_t>(step.messageCode)),
-                                              true, step.systemError);
+        const CAlertNote note =
+            MakeAlertNote(state_, step.messageCode, catalogueText(state_, static_cast<std::uint32_t>(step.messageCode)),
+                          true, step.systemError);
         if (!note.text().empty()) host.putText(request.result, "errorMessage", host.textFromWide(note.text()));
     }
     host.putInt(request.result, "digest", result.DigestValidity);
@@ -178,8 +178,7 @@ void VerificationFlow::ShowPropertiesDialog(ZvPropertiesDialogRequest& request) 
                                          lengths.data(), static_cast<std::uint32_t>(lengths.size()),
                                          token ? token->data() : nullptr,
                                          token ? static_cast<std::uint32_t>(token->size()) : 0, texts.data(),
-                                         status.statusCode, Zarvena::CWStringProxy(status.text), &action,
-                                         &messageCode);
+                                         status.statusCode, Zarvena::CWStringProxy(status.text), &action, &messageCode);
     request.answer = action;
 }
 

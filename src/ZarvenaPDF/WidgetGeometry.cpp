@@ -20,10 +20,14 @@ WidgetGeometry widgetGeometry(IHostApi& host, ZvObj* widget) {
 
 LayoutFrame layoutFrame(const WidgetGeometry& field) {
     switch (field.pageRotation) {
-        case 90: return {field.height, field.width, 270};
-        case 180: return {field.width, field.height, 180};
-        case 270: return {field.height, field.width, 90};
-        default: return {field.width, field.height, 0};
+        case 90:
+            return {field.height, field.width, 270};
+        case 180:
+            return {field.width, field.height, 180};
+        case 270:
+            return {field.height, field.width, 90};
+        default:
+            return {field.width, field.height, 0};
     }
 }
 

@@ -8,8 +8,9 @@ namespace zv::batch {
 struct BatchSettings;
 
 // The appearance description handed to ZVSign, a short JSON text:
-//   type 4: {"pageNumber": "%d","coords" : [%d,%d,%d,%d],"customAppearance": { "appearanceType" : 4,"logoFile" : "%s" }}
-//   type 8: {"pageNumber": "%d","coords" : [%d,%d,%d,%d],"appearanceFilter" : "%s","customAppearance": { "appearanceType" : 8 }}
+//   type 4: {"pageNumber": "%d","coords" : [%d,%d,%d,%d],"customAppearance": { "appearanceType" : 4,"logoFile" : "%s"
+//   }} type 8: {"pageNumber": "%d","coords" : [%d,%d,%d,%d],"appearanceFilter" : "%s","customAppearance": {
+//   "appearanceType" : 8 }}
 // with page = PageNumber - 1 (a negative number unchanged), left = CoordX,
 // top = CoordY + AppearanceHeight, right = CoordX + AppearanceWidth,
 // bottom = CoordY; nullopt (the null string) for any other type.

@@ -32,9 +32,12 @@ ScriptResult AutomationHostDocument::Call(const std::string& name, const std::ve
         throw BatchError(e.code(), e.what());
     }
     switch (value.kind) {
-        case host::ScriptValue::Kind::Boolean: return ScriptResult::of(value.boolean);
-        case host::ScriptValue::Kind::Text: return ScriptResult::message(value.text, value.errorCode);
-        default: return ScriptResult::other();
+        case host::ScriptValue::Kind::Boolean:
+            return ScriptResult::of(value.boolean);
+        case host::ScriptValue::Kind::Text:
+            return ScriptResult::message(value.text, value.errorCode);
+        default:
+            return ScriptResult::other();
     }
 }
 

@@ -36,8 +36,8 @@ std::u16string BatchEngine::folderFailure(const char16_t* open, const char16_t* 
     return open + displayText(folder) + texts::kFolderNotWritable + Zarvena::systemErrorText(code);
 }
 
-std::u16string BatchEngine::copyFailure(const CopyFailure& failure, const char16_t* open,
-                                        const char16_t* hasFileClose, const std::u16string& folder) {
+std::u16string BatchEngine::copyFailure(const CopyFailure& failure, const char16_t* open, const char16_t* hasFileClose,
+                                        const std::u16string& folder) {
     if (failure.source) return texts::kSourceUnreadable + Zarvena::systemErrorText(failure.code);
     return folderFailure(open, hasFileClose, folder, failure.code);
 }
@@ -135,8 +135,7 @@ void BatchEngine::PrepareVerify(BatchSettings settings) {
     settings_ = std::move(settings);
     settings_.DirInForVerify = completeFolder(settings_.DirInForVerify);
     if (!settings_.DirTrueForVerify.empty()) settings_.DirTrueForVerify = completeFolder(settings_.DirTrueForVerify);
-    if (!settings_.DirFalseForVerify.empty())
-        settings_.DirFalseForVerify = completeFolder(settings_.DirFalseForVerify);
+    if (!settings_.DirFalseForVerify.empty()) settings_.DirFalseForVerify = completeFolder(settings_.DirFalseForVerify);
     prepare(settings_.DirInForVerify, texts::kVerifyFolderEmpty);
     report_.open(toPath(log_.fullPath()));
 }

@@ -80,8 +80,8 @@ private:
     std::uint32_t interrupted();
     // The line for a folder that could not take a file: "already contains"
     // when the name is taken, else "cannot be written" with the cause.
-    static std::u16string folderFailure(const char16_t* open, const char16_t* hasFileClose, const std::u16string& folder,
-                                        std::uint32_t code);
+    static std::u16string folderFailure(const char16_t* open, const char16_t* hasFileClose,
+                                        const std::u16string& folder, std::uint32_t code);
     // folderFailure, or the source's own line when it could not be read.
     static std::u16string copyFailure(const CopyFailure& failure, const char16_t* open, const char16_t* hasFileClose,
                                       const std::u16string& folder);

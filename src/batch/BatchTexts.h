@@ -24,8 +24,7 @@ inline constexpr const char16_t* kUnexpected = u"Неопределенная о
 // Folder texts: opening part + completed folder + closing part.
 inline constexpr const char16_t* kSignedFolderHasFileOpen = u"Директория с подписанными файлами (";
 inline constexpr const char16_t* kSignedFolderHasFileClose = u") уже содержит файл с таким именем.";
-inline constexpr const char16_t* kSignErrorFolderHasFileOpen =
-    u"Директория с файлами, которые не удалось подписать, (";
+inline constexpr const char16_t* kSignErrorFolderHasFileOpen = u"Директория с файлами, которые не удалось подписать, (";
 inline constexpr const char16_t* kSignErrorFolderHasFileClose = u") уже содержит файл с таким именем.";
 inline constexpr const char16_t* kVerifiedFolderHasFileOpen = u"Директория с успешно проверенными файлами (";
 inline constexpr const char16_t* kVerifiedFolderHasFileClose = u") уже содержит файл с таким именем.";

@@ -14,9 +14,15 @@ std::u16string displayText(const std::u16string& text) {
             continue;
         }
         switch (c) {
-            case u'\r': shown += u"\\r"; break;
-            case u'\n': shown += u"\\n"; break;
-            case u'\t': shown += u"\\t"; break;
+            case u'\r':
+                shown += u"\\r";
+                break;
+            case u'\n':
+                shown += u"\\n";
+                break;
+            case u'\t':
+                shown += u"\\t";
+                break;
             default:
                 shown += u"\\x";
                 shown += static_cast<char16_t>(zv::hexDigit(c >> 4, zv::HexCase::Lower));

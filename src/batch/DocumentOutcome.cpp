@@ -18,9 +18,7 @@ DocumentOutcome DocumentOutcome::engineMessage(std::u16string text) {
     return {false, std::move(text), Zarvena::win::E_FAIL, false, {}};
 }
 
-DocumentOutcome DocumentOutcome::unexpected() {
-    return {false, texts::kUnexpected, Zarvena::win::E_FAIL, false, {}};
-}
+DocumentOutcome DocumentOutcome::unexpected() { return {false, texts::kUnexpected, Zarvena::win::E_FAIL, false, {}}; }
 
 DocumentOutcome DocumentOutcome::stoppingMessage(std::u16string text, std::uint32_t code) {
     return {false, std::move(text), code, true, {}};

@@ -134,8 +134,11 @@ DocumentOutcome verifyDocument(const HostDocumentFactory& factory, const std::fi
                 document.get().Close();
                 outcome = DocumentOutcome::success();
                 break;
-            case ScriptResult::Kind::Text: outcome = DocumentOutcome::scriptMessage(result.text); break;
-            default: outcome = DocumentOutcome::engineMessage(texts::kVerifyFailed);
+            case ScriptResult::Kind::Text:
+                outcome = DocumentOutcome::scriptMessage(result.text);
+                break;
+            default:
+                outcome = DocumentOutcome::engineMessage(texts::kVerifyFailed);
         }
         outcome.verificationReport = std::move(report);
         return outcome;

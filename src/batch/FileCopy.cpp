@@ -121,7 +121,8 @@ CopyFailure copyDocument(const std::filesystem::path& source, const std::filesys
 }
 
 bool removeUnlessSource(const std::filesystem::path& target, const std::filesystem::path& source) {
-    struct stat t {}, s {};
+    struct stat t {
+    }, s{};
     if (::stat(target.c_str(), &t) == 0 && ::stat(source.c_str(), &s) == 0 && sameFile(t, s)) return false;
     return ::unlink(target.c_str()) == 0;
 }

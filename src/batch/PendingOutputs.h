@@ -17,8 +17,8 @@ namespace zv::batch {
 class PendingOutputs {
 public:
     struct Policy {
-        std::size_t documents = 64;                     // a group's size at most
-        std::chrono::milliseconds age{2000};            // the oldest waits no longer
+        std::size_t documents = 64;           // a group's size at most
+        std::chrono::milliseconds age{2000};  // the oldest waits no longer
     };
     // One output that could not be given its final name; its temporary is
     // gone.

@@ -20,10 +20,14 @@ std::u16string trim(const std::u16string& text) {
 ScriptArgument permissionMode(const BatchSettings& s) {
     if (s.IsCertified == 0) return std::int32_t{s.LockAfterSign != 0 ? 1 : 0};
     switch (s.Permissions) {
-        case 1: return std::int32_t{2};
-        case 2: return std::int32_t{3};
-        case 3: return std::int32_t{4};
-        default: return std::monostate{};
+        case 1:
+            return std::int32_t{2};
+        case 2:
+            return std::int32_t{3};
+        case 3:
+            return std::int32_t{4};
+        default:
+            return std::monostate{};
     }
 }
 

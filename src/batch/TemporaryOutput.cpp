@@ -27,8 +27,8 @@ bool processAlive(pid_t pid) {
 }  // namespace
 
 fs::path temporaryPath(const fs::path& folder) {
-    return folder / (std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-                     std::string(kSuffix));
+    return folder /
+           (std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter) + std::string(kSuffix));
 }
 
 std::optional<pid_t> temporaryOwner(const std::string& name) {

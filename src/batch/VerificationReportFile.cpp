@@ -37,7 +37,8 @@ void VerificationReportFile::open(const std::filesystem::path& logPath) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         throw BatchError(Zarvena::win::hresultFromWin32(Zarvena::win::ERROR_PATH_NOT_FOUND),
-                         "the verification report cannot be created", path.string() + " (" + std::strerror(errno) + ")");
+                         "the verification report cannot be created",
+                         path.string() + " (" + std::strerror(errno) + ")");
     fd_ = fd;
     path_ = std::move(path);
 }

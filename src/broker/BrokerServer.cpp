@@ -15,7 +15,10 @@ namespace zv::broker {
 
 BrokerServer::BrokerServer(core::IPdfCore* core, pid_t hostProcessId, Zarvena::UniqueFd listening,
                            std::filesystem::path socketPath)
-    : core_(core), hostProcessId_(hostProcessId), listening_(std::move(listening)), socketPath_(std::move(socketPath)) {}
+    : core_(core),
+      hostProcessId_(hostProcessId),
+      listening_(std::move(listening)),
+      socketPath_(std::move(socketPath)) {}
 
 BrokerServer::~BrokerServer() {
     if (thread_.joinable()) thread_.detach();
@@ -65,8 +68,8 @@ bool BrokerServer::acceptClient(Zarvena::UniqueFd& client) {
         if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) continue;
         if (credentials.uid != ::geteuid() || credentials.pid != hostProcessId_) {
             ipc::logText("refused a connection from process " + std::to_string(credentials.pid) + " of user " +
-                         std::to_string(credentials.uid) + ": only the host process " +
-                         std::to_string(hostProcessId_) + " may connect");
+                         std::to_string(credentials.uid) + ": only the host process " + std::to_string(hostProcessId_) +
+                         " may connect");
             continue;
         }
         client = std::move(peer);

@@ -24,13 +24,13 @@ namespace zv::broker {
 namespace {
 
 using ipc::Argument;
-using ipc::IpcStatus;
-using ipc::Value;
 using ipc::blobArgument;
 using ipc::bytesOf;
 using ipc::flagOf;
+using ipc::IpcStatus;
 using ipc::narrowProxy;
 using ipc::signedNumber;
+using ipc::Value;
 using ipc::wideArgument;
 using ipc::wideProxy;
 namespace request = ipc::request;
@@ -64,8 +64,8 @@ std::optional<std::vector<std::uint8_t>> requestedBuffer(std::uint32_t size) {
 
 // The buffer in a reply: only when one was passed and the operation
 // succeeded, and never more bytes than the buffer holds.
-Argument bufferArgument(const std::optional<std::vector<std::uint8_t>>& buffer, bool succeeded,
-                        std::uint32_t sizeAfter, std::uint32_t requested) {
+Argument bufferArgument(const std::optional<std::vector<std::uint8_t>>& buffer, bool succeeded, std::uint32_t sizeAfter,
+                        std::uint32_t requested) {
     if (!buffer || !succeeded) return Argument::bytes(nullptr, 0);
     return Argument::bytes(buffer->data(), std::min(sizeAfter, requested));
 }
@@ -105,9 +105,10 @@ CoreDispatcher::Handler CoreDispatcher::handlerFor(std::uint32_t id) {
 #define ZV_REQUEST_ID(name, id, ...) id,
     static constexpr std::size_t kSlots = std::max({ZV_CORE_OPERATIONS(ZV_REQUEST_ID)}) / 2 + 1;
 #undef ZV_REQUEST_ID
-#define ZV_HANDLER(name, id, kind, ...)                                                                              \
-    table[id / 2] = ZV_CORE_SELECT(kind, (&CoreDispatcher::serve##name),                                             \
-                                   (&CoreDispatcher::servePlain<core::OperationKind::kind, id, &core::IPdfCore::name>));
+#define ZV_HANDLER(name, id, kind, ...)                      \
+    table[id / 2] =                                          \
+        ZV_CORE_SELECT(kind, (&CoreDispatcher::serve##name), \
+                       (&CoreDispatcher::servePlain<core::OperationKind::kind, id, &core::IPdfCore::name>));
     static constexpr std::array<Handler, kSlots> kHandlers = [] {
         std::array<Handler, kSlots> table{};
         ZV_CORE_OPERATIONS(ZV_HANDLER)
@@ -169,7 +170,8 @@ IpcStatus CoreDispatcher::servePlain(Values& v, ipc::ByteChannel& channel) {
                 else
                     return std::make_tuple(T::pass(std::get<I>(held)));
             }()...);
-        }(std::make_index_sequence<Shape::count>{});
+        }
+        (std::make_index_sequence<Shape::count>{});
         return std::apply([&](auto&&... a) { return (core_.*Member)(a...); }, coreArguments);
     };
 

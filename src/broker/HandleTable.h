@@ -51,9 +51,12 @@ public:
 
     template <typename T>
     static constexpr HandleKind kindOf() {
-        if constexpr (std::is_same_v<T, core::VerifyContext>) return HandleKind::VerifyContext;
-        else if constexpr (std::is_same_v<T, core::SignContext>) return HandleKind::SignContext;
-        else if constexpr (std::is_same_v<T, ZvCertificate>) return HandleKind::Certificate;
+        if constexpr (std::is_same_v<T, core::VerifyContext>)
+            return HandleKind::VerifyContext;
+        else if constexpr (std::is_same_v<T, core::SignContext>)
+            return HandleKind::SignContext;
+        else if constexpr (std::is_same_v<T, ZvCertificate>)
+            return HandleKind::Certificate;
         else {
             static_assert(std::is_same_v<T, ZvCertStore>);
             return HandleKind::Store;

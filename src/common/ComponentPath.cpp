@@ -31,7 +31,8 @@ std::optional<std::string> presentFile(const fs::path& path) {
 std::optional<std::string> fromRecord(std::u16string_view productCode, std::u16string_view componentCode) {
     try {
         const auto hive = registry::Hive::open(registry::HiveId::LocalMachine, registry::Access::Read);
-        const registry::Value value = hive.value(std::u16string(kInstallerKey) + std::u16string(productCode), componentCode);
+        const registry::Value value =
+            hive.value(std::u16string(kInstallerKey) + std::u16string(productCode), componentCode);
         if (value.type != registry::type::kString && value.type != registry::type::kExpandString) return std::nullopt;
         return presentFile(Zarvena::text::utf16ToUtf8(registry::textOf(value.data)));
     } catch (const std::exception&) {

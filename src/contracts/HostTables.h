@@ -36,7 +36,7 @@ extern "C" {
 #define ZV_HANDSHAKE_VERSION 0x20000u
 #define ZV_INTERFACE_VERSION 0x20000u
 
-typedef int32_t ZvBool;  /* 0 false, anything else true */
+typedef int32_t ZvBool; /* 0 false, anything else true */
 typedef int16_t ZvBool16;
 typedef uint16_t ZvAtom; /* an interned ASCII text */
 #define ZV_NULL_ATOM ((ZvAtom)0xFFFF)
@@ -55,10 +55,10 @@ typedef struct ZvFixedMatrix {
 typedef uintptr_t ZvWindow; /* native window id; 0 none */
 
 typedef struct ZvExtension_* ZvExtension; /* the plug-in, as the host knows it */
-typedef struct ZvText_ ZvText;             /* host text: wide characters */
-typedef struct ZvDict_ ZvDict;             /* host dictionary (key-value container) */
-typedef struct ZvDoc_ ZvDoc;               /* open PDF document */
-typedef struct ZvObj_ ZvObj;               /* PDF (Cos) object of a document */
+typedef struct ZvText_ ZvText;            /* host text: wide characters */
+typedef struct ZvDict_ ZvDict;            /* host dictionary (key-value container) */
+typedef struct ZvDoc_ ZvDoc;              /* open PDF document */
+typedef struct ZvObj_ ZvObj;              /* PDF (Cos) object of a document */
 typedef struct ZvMenu_ ZvMenu;
 typedef struct ZvMenuItem_ ZvMenuItem;
 typedef struct ZvDataSource_ ZvDataSource;         /* bytes covered by a signature */
@@ -79,18 +79,18 @@ typedef struct ZvTableHeader {
 
 typedef struct ZvSetupData {
     uint32_t size;
-    uint32_t interfaceVersion;        /* ZV_INTERFACE_VERSION */
-    ZvExtension extension;            /* passed back wherever the host asks for an owner */
-    const struct ZvCoreTable* core;   /* the "Core" table */
-    ZvCallback handshake;             /* out: a ZvHandshakeProc made into a callback */
+    uint32_t interfaceVersion;      /* ZV_INTERFACE_VERSION */
+    ZvExtension extension;          /* passed back wherever the host asks for an owner */
+    const struct ZvCoreTable* core; /* the "Core" table */
+    ZvCallback handshake;           /* out: a ZvHandshakeProc made into a callback */
 } ZvSetupData;
 
 typedef ZvBool (*ZvLifecycleProc)(void);
 
 typedef struct ZvHandshakeData {
     uint32_t size;
-    ZvAtom extensionName;       /* out */
-    ZvCallback exportTables;    /* out: ZvLifecycleProc */
+    ZvAtom extensionName;    /* out */
+    ZvCallback exportTables; /* out: ZvLifecycleProc */
     ZvCallback importAndRegister;
     ZvCallback init;
     ZvCallback unload;
@@ -100,8 +100,8 @@ typedef ZvBool (*ZvSetupProc)(uint32_t handshakeVersion, ZvSetupData* data);
 typedef ZvBool (*ZvHandshakeProc)(uint32_t handshakeVersion, ZvHandshakeData* data);
 
 /* The one export of a plug-in. The host calls it once after loading. */
-typedef ZvBool (*ZvPlugInMainProc)(uint32_t hostHandshakeVersion, uint32_t* handshakeVersion,
-                                   ZvSetupProc* setupProc, void* hostWindowData);
+typedef ZvBool (*ZvPlugInMainProc)(uint32_t hostHandshakeVersion, uint32_t* handshakeVersion, ZvSetupProc* setupProc,
+                                   void* hostWindowData);
 #define ZV_PLUGIN_MAIN_NAME "PlugInMain"
 
 /* ------------------------------------------------------------ "Core" 0x50000 */
@@ -123,10 +123,10 @@ typedef struct ZvCoreTable {
 /* ------------------------------------------------------ "AcroSupport" 0x80000 */
 
 typedef struct ZvExtendedVersion {
-    uint32_t kind;    /* in: 4 */
-    uint32_t major;   /* out */
-    uint32_t minor;   /* out */
-    uint32_t number;  /* out: extended version number; its first two decimal digits are the release track */
+    uint32_t kind;   /* in: 4 */
+    uint32_t major;  /* out */
+    uint32_t minor;  /* out */
+    uint32_t number; /* out: extended version number; its first two decimal digits are the release track */
     uint32_t reserved;
 } ZvExtendedVersion;
 
@@ -140,8 +140,8 @@ typedef struct ZvSupportTable {
      * belongs to the host afterwards. */
     ZvText* (*textFromWide)(const char16_t* text);
     ZvText* (*textFromCyrillic)(const char* text);
-    const char16_t* (*textWide)(const ZvText* text);  /* borrowed; valid while the text lives */
-    char* (*textToCyrillic)(const ZvText* text);      /* host memory; '?' for what 1251 lacks */
+    const char16_t* (*textWide)(const ZvText* text); /* borrowed; valid while the text lives */
+    char* (*textToCyrillic)(const ZvText* text);     /* host memory; '?' for what 1251 lacks */
     ZvText* (*textCopy)(const ZvText* text);
     void (*textDestroy)(ZvText* text);
 } ZvSupportTable;
@@ -216,10 +216,10 @@ typedef struct ZvCosTable {
     ZvObj* (*arrayGet)(ZvObj* array, int32_t index); /* null object out of range */
     /* index at or past the end extends the array with nulls */
     ZvBool (*arrayPut)(ZvObj* array, int32_t index, ZvObj* value);
-    int32_t (*integerValue)(ZvObj* object);   /* numbers truncate; 0 otherwise */
-    double (*realValue)(ZvObj* object);       /* 0 for non-numbers */
+    int32_t (*integerValue)(ZvObj* object); /* numbers truncate; 0 otherwise */
+    double (*realValue)(ZvObj* object);     /* 0 for non-numbers */
     ZvBool (*booleanValue)(ZvObj* object);
-    const char* (*nameValue)(ZvObj* object);  /* borrowed; null for non-names */
+    const char* (*nameValue)(ZvObj* object);                   /* borrowed; null for non-names */
     const void* (*stringValue)(ZvObj* object, size_t* length); /* borrowed */
     ZvObj* (*streamDict)(ZvObj* stream);
     /* decoded content from offset; answers the bytes copied, 0 at the end or on failure */
@@ -257,9 +257,9 @@ typedef struct ZvDictTable {
     ZvBool (*known)(const ZvDict* dict, const char* key);
     void (*remove)(ZvDict* dict, const char* key);
     ZvBool (*getText)(const ZvDict* dict, const char* key, const ZvText** out); /* borrowed */
-    void (*putText)(ZvDict* dict, const char* key, ZvText* text);              /* takes the text */
+    void (*putText)(ZvDict* dict, const char* key, ZvText* text);               /* takes the text */
     ZvBool (*getString)(const ZvDict* dict, const char* key, const char** out); /* 8-bit, borrowed */
-    void (*putString)(ZvDict* dict, const char* key, const char* text);        /* copies */
+    void (*putString)(ZvDict* dict, const char* key, const char* text);         /* copies */
     ZvBool (*getInt)(const ZvDict* dict, const char* key, int32_t* out);
     void (*putInt)(ZvDict* dict, const char* key, int32_t value);
     ZvBool (*getNumber)(const ZvDict* dict, const char* key, double* out);
@@ -268,8 +268,8 @@ typedef struct ZvDictTable {
     void (*putBool)(ZvDict* dict, const char* key, ZvBool value);
     ZvBool (*getBinary)(const ZvDict* dict, const char* key, const void** data, uint32_t* length); /* borrowed */
     void (*putBinary)(ZvDict* dict, const char* key, void* hostMemory, uint32_t length); /* takes the memory */
-    ZvBool (*getDict)(const ZvDict* dict, const char* key, ZvDict** out); /* borrowed */
-    void (*putDict)(ZvDict* dict, const char* key, ZvDict* value);         /* takes the dictionary */
+    ZvBool (*getDict)(const ZvDict* dict, const char* key, ZvDict** out);                /* borrowed */
+    void (*putDict)(ZvDict* dict, const char* key, ZvDict* value);                       /* takes the dictionary */
 } ZvDictTable;
 
 /* ---------------------------------------------------------- "PubSecHFT" 1 */
@@ -307,23 +307,23 @@ typedef struct ZvBorder {
  * data are content operators drawn in its box (origin at the box's
  * lower-left corner). */
 typedef struct ZvLayoutEntry {
-    ZvFixedRect box;          /* in the form's space */
-    ZvText* text;             /* text entry; borrowed */
-    ZvFixed fontSize;         /* 0: the largest size that fits */
-    ZvObj* stream;            /* stream entry */
+    ZvFixedRect box;  /* in the form's space */
+    ZvText* text;     /* text entry; borrowed */
+    ZvFixed fontSize; /* 0: the largest size that fits */
+    ZvObj* stream;    /* stream entry */
     const struct ZvLayoutEntry* next;
-    float opacity;            /* 1.0 */
+    float opacity; /* 1.0 */
 } ZvLayoutEntry;
 
 #define ZV_LAYOUT_AUTOSIZE 0x10u
 #define ZV_LAYOUT_WRAP 0x20u
 
 typedef struct ZvLayoutRequest {
-    ZvAtom font;          /* font name; "Helvetica" when null */
-    ZvAtom fallbackFont;  /* ZV_NULL_ATOM: the host's choice */
-    float scalePercent;   /* 100.0 */
+    ZvAtom font;            /* font name; "Helvetica" when null */
+    ZvAtom fallbackFont;    /* ZV_NULL_ATOM: the host's choice */
+    float scalePercent;     /* 100.0 */
     float xFactor, yFactor; /* 1.0 */
-    uint32_t flags;       /* 48: ZV_LAYOUT_AUTOSIZE | ZV_LAYOUT_WRAP */
+    uint32_t flags;         /* 48: ZV_LAYOUT_AUTOSIZE | ZV_LAYOUT_WRAP */
     ZvColors colors;
     uint8_t reserved[52]; /* zero; the record is 104 bytes */
 } ZvLayoutRequest;
@@ -331,14 +331,14 @@ typedef struct ZvLayoutRequest {
 typedef struct ZvLayeredRequest {
     uint32_t size;
     ZvDoc* document;
-    ZvObj* existing;               /* null */
-    ZvFixedMatrix matrices[3];     /* identity */
-    ZvObj* content;                /* the Form XObject the layout made */
+    ZvObj* existing;           /* null */
+    ZvFixedMatrix matrices[3]; /* identity */
+    ZvObj* content;            /* the Form XObject the layout made */
     ZvColors colors;
     ZvBorder border;
-    ZvFixed width, height;         /* the field's size */
-    int32_t rotation;              /* 0, 90, 180, 270: clockwise turn of the content */
-    int32_t flags[3];              /* 1 */
+    ZvFixed width, height; /* the field's size */
+    int32_t rotation;      /* 0, 90, 180, 270: clockwise turn of the content */
+    int32_t flags[3];      /* 1 */
 } ZvLayeredRequest;
 
 typedef struct ZvDigSigTable {
@@ -388,49 +388,49 @@ typedef struct ZvEmptyTable {
 /* Host operation codes passed to BeginOperation, EndOperation and
  * IsOperationReady. */
 enum {
-    ZV_OP_SIGN = 1,          /* sign a field (certifying or not) */
-    ZV_OP_VALIDATE = 4,      /* validate a signature */
+    ZV_OP_SIGN = 1,     /* sign a field (certifying or not) */
+    ZV_OP_VALIDATE = 4, /* validate a signature */
     ZV_OP_LIST_CERTIFICATES = 7,
-    ZV_OP_SCRIPT = 13        /* the operation runs for a host-side script */
+    ZV_OP_SCRIPT = 13 /* the operation runs for a host-side script */
 };
 
 /* What the host passes to GetSigProperties. */
 typedef struct ZvSigPropertiesRequest {
     uint32_t size;
-    ZvDict* parameters;        /* script parameters; never null, may be empty */
-    int32_t dialogMode;        /* out */
-    int32_t hostDialogShown;   /* out */
-    ZvDict* certificates;      /* receives the signer's chain as binaries "0", "1", ... */
+    ZvDict* parameters;      /* script parameters; never null, may be empty */
+    int32_t dialogMode;      /* out */
+    int32_t hostDialogShown; /* out */
+    ZvDict* certificates;    /* receives the signer's chain as binaries "0", "1", ... */
     ZvDoc* document;
-    ZvObj* widget;             /* the signature field's widget annotation */
-    ZvDict* appearance;        /* receives "type" (8-bit string) naming the appearance */
+    ZvObj* widget;      /* the signature field's widget annotation */
+    ZvDict* appearance; /* receives "type" (8-bit string) naming the appearance */
 } ZvSigPropertiesRequest;
 
 /* What the host passes to GetSigValue. */
 typedef struct ZvSigValueRequest {
     uint32_t size;
-    ZvBool16 compute;        /* 0: only report the bytes to reserve */
-    ZvDataSource* data;      /* the signed bytes; null with compute 0 */
-    void* value;             /* out: host memory with the DER signature */
-    uint32_t length;         /* out: bytes to reserve, or the length of value */
+    ZvBool16 compute;   /* 0: only report the bytes to reserve */
+    ZvDataSource* data; /* the signed bytes; null with compute 0 */
+    void* value;        /* out: host memory with the DER signature */
+    uint32_t length;    /* out: bytes to reserve, or the length of value */
 } ZvSigValueRequest;
 
 /* What the host passes to ValidateSignature. */
 typedef struct ZvValidateRequest {
     uint32_t size;
-    const uint8_t* signature;  /* the DER message, without padding */
+    const uint8_t* signature; /* the DER message, without padding */
     uint32_t signatureLength;
-    ZvDict* certificates;      /* "0": the signer's certificate from the message */
-    ZvDict* result;            /* receives the verification result */
-    ZvDict* properties;        /* receives the time-stamp keys */
-    ZvDataSource* data;        /* the signed bytes */
+    ZvDict* certificates; /* "0": the signer's certificate from the message */
+    ZvDict* result;       /* receives the verification result */
+    ZvDict* properties;   /* receives the time-stamp keys */
+    ZvDataSource* data;   /* the signed bytes */
 } ZvValidateRequest;
 
 typedef struct ZvValidationDialogRequest {
     uint32_t size;
     ZvDoc* document;
     ZvDict* result;
-    ZvBool16 showProperties;   /* out */
+    ZvBool16 showProperties; /* out */
 } ZvValidationDialogRequest;
 
 typedef struct ZvPropertiesDialogRequest {
@@ -439,8 +439,8 @@ typedef struct ZvPropertiesDialogRequest {
     ZvDict* certificates;
     ZvDict* result;
     ZvDict* properties;
-    ZvDict* signatureInfo;     /* "M", "Location", "ContactInfo", "Reason" as 8-bit strings */
-    int32_t answer;            /* out */
+    ZvDict* signatureInfo; /* "M", "Location", "ContactInfo", "Reason" as 8-bit strings */
+    int32_t answer;        /* out */
 } ZvPropertiesDialogRequest;
 
 typedef struct ZvAppearanceRequest {
@@ -456,35 +456,35 @@ typedef struct ZvAppearanceRequest {
 #define ZV_HANDLER_RECORD_SIZE 148u
 
 struct ZvHandlerRecord {
-    uintptr_t size;                                                                   /* 0 */
-    void* reserved1[3];                                                               /* 1-3 */
-    void* engine;                                                                     /* 4 */
-    void* (*NewEngine)(void);                                                         /* 5 */
-    void (*DestroyEngine)(void* engine);                                              /* 6 */
+    uintptr_t size;                                                                    /* 0 */
+    void* reserved1[3];                                                                /* 1-3 */
+    void* engine;                                                                      /* 4 */
+    void* (*NewEngine)(void);                                                          /* 5 */
+    void (*DestroyEngine)(void* engine);                                               /* 6 */
     ZvBool16 (*GetBoolProperty)(void* engine, const char* key, ZvBool16 defaultValue); /* 7 */
-    ZvAtom (*GetAtomProperty)(void* engine, const char* key);                         /* 8 */
-    int32_t (*GetInt32Property)(void* engine, const char* key, int32_t defaultValue); /* 9 */
-    ZvText* (*GetTextProperty)(void* engine, const char* key, int32_t index);         /* 10: the host takes the text */
-    int32_t (*BeginOperation)(void* engine, ZvDoc* document, int32_t operation, const ZvText* text,
-                              ZvDict* parameters, ZvBool16 withUI);                   /* 11 */
-    int32_t (*EndOperation)(void* engine, int32_t operation);                         /* 12 */
-    int32_t (*IsOperationReady)(void* engine, int32_t operation);                     /* 13 */
+    ZvAtom (*GetAtomProperty)(void* engine, const char* key);                          /* 8 */
+    int32_t (*GetInt32Property)(void* engine, const char* key, int32_t defaultValue);  /* 9 */
+    ZvText* (*GetTextProperty)(void* engine, const char* key, int32_t index);          /* 10: the host takes the text */
+    int32_t (*BeginOperation)(void* engine, ZvDoc* document, int32_t operation, const ZvText* text, ZvDict* parameters,
+                              ZvBool16 withUI);                                                        /* 11 */
+    int32_t (*EndOperation)(void* engine, int32_t operation);                                          /* 12 */
+    int32_t (*IsOperationReady)(void* engine, int32_t operation);                                      /* 13 */
     int32_t (*PerformOperation)(void* engine, int32_t operation, ZvDict* parameters, ZvBool16 withUI); /* 14 */
-    int32_t (*GetSigProperties)(void* engine, ZvSigPropertiesRequest* request);       /* 15 */
-    int32_t (*Authenticate)(void* engine, ZvDoc* document, const ZvText* text, ZvBool16 withUI); /* 16 */
-    int32_t (*GetSigValue)(void* engine, ZvSigValueRequest* request);                 /* 17 */
-    void* reserved18;                                                                 /* 18 */
-    int32_t (*ValidateSignature)(void* engine, ZvValidateRequest* request);           /* 19 */
-    int32_t (*ShowValidationDialog)(void* engine, ZvValidationDialogRequest* request); /* 20 */
-    int32_t (*ShowPropertiesDialog)(void* engine, ZvPropertiesDialogRequest* request); /* 21 */
-    ZvText* (*GetValidationText)(ZvDict* result, int32_t kind);                       /* 22: the host takes the text */
-    void* reserved23[2];                                                              /* 23-24 */
+    int32_t (*GetSigProperties)(void* engine, ZvSigPropertiesRequest* request);                        /* 15 */
+    int32_t (*Authenticate)(void* engine, ZvDoc* document, const ZvText* text, ZvBool16 withUI);       /* 16 */
+    int32_t (*GetSigValue)(void* engine, ZvSigValueRequest* request);                                  /* 17 */
+    void* reserved18;                                                                                  /* 18 */
+    int32_t (*ValidateSignature)(void* engine, ZvValidateRequest* request);                            /* 19 */
+    int32_t (*ShowValidationDialog)(void* engine, ZvValidationDialogRequest* request);                 /* 20 */
+    int32_t (*ShowPropertiesDialog)(void* engine, ZvPropertiesDialogRequest* request);                 /* 21 */
+    ZvText* (*GetValidationText)(ZvDict* result, int32_t kind); /* 22: the host takes the text */
+    void* reserved23[2];                                        /* 23-24 */
     int32_t (*CreateAppearance)(void* engine, ZvObj** appearance, ZvAppearanceRequest* request); /* 25 */
-    void* reserved26;                                                                 /* 26 */
-    int32_t (*AnswerFlag)(void* engine, void* any, int32_t flag);                     /* 27 */
-    int32_t (*AnswerTriple)(void* engine, int32_t a, void* any, int32_t b, int32_t c); /* 28 */
-    int32_t (*AnswerSecond)(void* engine, int32_t a);                                 /* 29 */
-    void* reserved30[7];                                                              /* 30-36 */
+    void* reserved26;                                                                            /* 26 */
+    int32_t (*AnswerFlag)(void* engine, void* any, int32_t flag);                                /* 27 */
+    int32_t (*AnswerTriple)(void* engine, int32_t a, void* any, int32_t b, int32_t c);           /* 28 */
+    int32_t (*AnswerSecond)(void* engine, int32_t a);                                            /* 29 */
+    void* reserved30[7];                                                                         /* 30-36 */
 };
 
 #ifdef __cplusplus

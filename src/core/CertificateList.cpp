@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "pki/openssl/GostAlgorithms.h"
 #include "pki/PkiError.h"
+#include "pki/openssl/GostAlgorithms.h"
 
 namespace zv::core {
 

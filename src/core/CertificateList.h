@@ -12,10 +12,10 @@ namespace zv::core {
 
 // One row of the certificate list (the certificate dialog shows these).
 struct CertificateEntry {
-    std::u16string subject;    // simple display name of the subject
-    std::u16string issuer;     // simple display name of the issuer
-    std::u16string validTo;    // NotAfter, UTC, "2025.01.31 23:59:59"
-    std::u16string validFrom;  // NotBefore, same form
+    std::u16string subject;        // simple display name of the subject
+    std::u16string issuer;         // simple display name of the issuer
+    std::u16string validTo;        // NotAfter, UTC, "2025.01.31 23:59:59"
+    std::u16string validFrom;      // NotBefore, same form
     pki::Certificate certificate;  // a reference of the entry's own
 };
 

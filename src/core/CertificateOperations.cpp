@@ -5,13 +5,13 @@
 #include <span>
 #include <vector>
 
+#include "contracts/MessageCodes.h"
 #include "core/CertificateList.h"
 #include "core/ChainCertificates.h"
-#include "contracts/MessageCodes.h"
 #include "core/UserTrust.h"
+#include "pki/PkiError.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
-#include "pki/PkiError.h"
 #include "pki/chain/X509Ref.h"
 #include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
@@ -40,26 +40,29 @@ std::uint32_t exportCertificates(Zarvena::CBlob* certificates, Zarvena::CBlob* l
     if (certificates == nullptr || lengths == nullptr) {
         return failWith(messageCode, MsgInvalidParameter, Zarvena::win::NTE_INVALID_PARAMETER);
     }
-    return zv::guardBoundary<pki::PkiError>([&]() -> std::uint32_t {
-        CertificateList list;
-        if (const std::uint32_t error = buildCertificateList(list); error != 0) {
-            return failWith(messageCode, MsgStoreNotOpened, error);
-        }
-        // Built aside, so a failure half-way leaves the caller's blobs as they were.
-        Zarvena::CBlob bytes;
-        Zarvena::CBlob sizes;
-        for (const CertificateEntry& entry : list.entries) {
-            const std::vector<std::uint8_t>& der = entry.certificate.encoding();
-            bytes.append(der.data(), der.size());
-            appendLength(sizes, der.size());
-        }
-        *certificates += bytes;
-        *lengths += sizes;
-        return 0;
-    }, [&](const zv::BoundaryFailure& failure) {
-        return failWith(messageCode, failure.kind == zv::FailureKind::OutOfMemory ? MsgMemory : MsgStoreNotOpened,
-                        failure.code);
-    }, {Zarvena::win::NTE_NO_MEMORY, Zarvena::win::NTE_FAIL});
+    return zv::guardBoundary<pki::PkiError>(
+        [&]() -> std::uint32_t {
+            CertificateList list;
+            if (const std::uint32_t error = buildCertificateList(list); error != 0) {
+                return failWith(messageCode, MsgStoreNotOpened, error);
+            }
+            // Built aside, so a failure half-way leaves the caller's blobs as they were.
+            Zarvena::CBlob bytes;
+            Zarvena::CBlob sizes;
+            for (const CertificateEntry& entry : list.entries) {
+                const std::vector<std::uint8_t>& der = entry.certificate.encoding();
+                bytes.append(der.data(), der.size());
+                appendLength(sizes, der.size());
+            }
+            *certificates += bytes;
+            *lengths += sizes;
+            return 0;
+        },
+        [&](const zv::BoundaryFailure& failure) {
+            return failWith(messageCode, failure.kind == zv::FailureKind::OutOfMemory ? MsgMemory : MsgStoreNotOpened,
+                            failure.code);
+        },
+        {Zarvena::win::NTE_NO_MEMORY, Zarvena::win::NTE_FAIL});
 }
 
 bool certificateChain(CertificateHandle certificate, Zarvena::CBlob* certificates, Zarvena::CBlob* lengths) {

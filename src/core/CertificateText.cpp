@@ -81,8 +81,9 @@ std::u16string validityPeriod(const pki::Certificate& certificate) {
     const std::tm from = utcDate(certificate.notBefore());
     const std::tm to = utcDate(certificate.notAfter());
     const auto u = [](int v) { return static_cast<unsigned>(v); };
-    return u"Действителен: с " + formatted("%.2u.%.2u.%.u", u(from.tm_mday), u(from.tm_mon + 1), u(from.tm_year + 1900)) +
-           u" до " + formatted("%.2u.%.2u.%.u", u(to.tm_mday), u(to.tm_mon + 1), u(to.tm_year + 1900));
+    return u"Действителен: с " +
+           formatted("%.2u.%.2u.%.u", u(from.tm_mday), u(from.tm_mon + 1), u(from.tm_year + 1900)) + u" до " +
+           formatted("%.2u.%.2u.%.u", u(to.tm_mday), u(to.tm_mon + 1), u(to.tm_year + 1900));
 }
 
 std::u16string serialNumber(const pki::Certificate& certificate) {

@@ -35,7 +35,13 @@ bool readAt(std::FILE* f, std::uint64_t pos, std::uint8_t* out, std::size_t coun
 
 bool isSofMarker(std::uint8_t m) {
     switch (m) {
-        case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC9: case 0xCA: case 0xCB:
+        case 0xC0:
+        case 0xC1:
+        case 0xC2:
+        case 0xC3:
+        case 0xC9:
+        case 0xCA:
+        case 0xCB:
             return true;
         default:
             return false;

@@ -28,9 +28,9 @@ std::uint32_t PdfCoreImpl::SelectCertificate(WindowId, StoreHandle*, Certificate
 
 bool PdfCoreImpl::ShowValidationStatus(WindowId, std::uint32_t, const Zarvena::CWStringProxy&) { return false; }
 
-std::uint32_t PdfCoreImpl::ShowSignatureProperties(WindowId, const std::uint8_t*, std::uint32_t,
-                                                   const std::uint32_t*, std::uint32_t, const std::uint8_t*,
-                                                   std::uint32_t, const Zarvena::CWStringProxy*, std::uint32_t,
+std::uint32_t PdfCoreImpl::ShowSignatureProperties(WindowId, const std::uint8_t*, std::uint32_t, const std::uint32_t*,
+                                                   std::uint32_t, const std::uint8_t*, std::uint32_t,
+                                                   const Zarvena::CWStringProxy*, std::uint32_t,
                                                    const Zarvena::CWStringProxy&, std::int32_t* userAction,
                                                    std::int32_t* messageCode) {
     if (userAction != nullptr) *userAction = ActionClose;

@@ -14,10 +14,10 @@
 namespace zv::core {
 namespace {
 
-using registry::HiveId;
 using messages::LanguageEnglish;
 using messages::LanguageRussian;
 using messages::setLanguageIndex;
+using registry::HiveId;
 
 // The read routine's enumeration buffers: a name needs room for its
 // terminating zero, so 1023 characters is the longest that fits.
@@ -39,7 +39,8 @@ std::u16string decimal(std::uint32_t number) {
 }
 
 std::optional<HostKey> hostKey(const std::string& product, std::uint32_t major, std::uint32_t track) {
-    HostKey key = product == "Reader" ? HostKey{u"Reader", u"Acrobat Reader\\"} : HostKey{u"Acrobat", u"Adobe Acrobat\\"};
+    HostKey key =
+        product == "Reader" ? HostKey{u"Reader", u"Acrobat Reader\\"} : HostKey{u"Acrobat", u"Adobe Acrobat\\"};
     if (major <= 11) {
         key.name += decimal(major);
         key.path += decimal(major) + u".0\\";
@@ -80,8 +81,7 @@ bool writeText(std::u16string_view key, std::u16string_view name, std::u16string
 
 }  // namespace
 
-bool readSetting(HiveId hive, std::u16string_view key, std::u16string_view name, Setting& setting,
-                 SettingKind kind) {
+bool readSetting(HiveId hive, std::u16string_view key, std::u16string_view name, Setting& setting, SettingKind kind) {
     switch (kind) {
         case SettingKind::Number:
             setting.number = 0;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "contracts/PdfCore.h"
+#include "pki/cades/CadesBesEncoder.h"
 #include "pki/certificates/Certificate.h"
 #include "pki/keys/PrivateKey.h"
-#include "pki/cades/CadesBesEncoder.h"
 #include "zvlib/CWStringProxy.h"
 
 namespace zv::core {

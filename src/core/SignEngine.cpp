@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "core/InvalidUse.h"
 #include "contracts/MessageCodes.h"
+#include "core/InvalidUse.h"
 #include "core/SignContext.h"
 #include "core/SignerStanding.h"
 #include "core/UserTrust.h"
-#include "pki/openssl/GostAlgorithms.h"
-#include "pki/keys/PinPrompt.h"
 #include "pki/PkiError.h"
 #include "pki/cades/CadesEnhancer.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesXLongEncoder.h"
+#include "pki/keys/PinPrompt.h"
+#include "pki/openssl/GostAlgorithms.h"
 #include "pki/tsp/TspClient.h"
 #include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
@@ -84,58 +84,61 @@ bool createSignContext(SignContext** context) {
 std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, WindowId parent, std::uint8_t interactive,
                         const SignOptions& options, SignContext* context, std::int32_t* messageCode) {
     if (certificate == nullptr || context == nullptr || context->state != SignCreated) return invalidUse(messageCode);
-    return zv::guardBoundary<pki::PkiError>([&]() -> std::uint32_t {
-        // Always the certificate of this call: a context kept after a failed
-        // BeginSign must not sign with the certificate of an earlier one.
-        context->certificate = pki::Certificate::share(certificate);
-        const pki::Certificate& cert = context->certificate;
+    return zv::guardBoundary<pki::PkiError>(
+        [&]() -> std::uint32_t {
+            // Always the certificate of this call: a context kept after a failed
+            // BeginSign must not sign with the certificate of an earlier one.
+            context->certificate = pki::Certificate::share(certificate);
+            const pki::Certificate& cert = context->certificate;
 
-        const char* digestOid = pki::gostDigestOid(cert.publicKeyAlgorithmOid());
-        if (digestOid == nullptr) return failWith(messageCode, MsgNotGostCertificate, win::NTE_BAD_ALGID);
-        context->digestOid = digestOid;
+            const char* digestOid = pki::gostDigestOid(cert.publicKeyAlgorithmOid());
+            if (digestOid == nullptr) return failWith(messageCode, MsgNotGostCertificate, win::NTE_BAD_ALGID);
+            context->digestOid = digestOid;
 
-        // Before the key is opened (no PIN asked) and before any byte is
-        // signed: a signature that would never verify is not made.
-        switch (signerProblem(cert)) {
-            case SignerProblem::None: break;
-            case SignerProblem::NotTimeValid:
-                return failWith(messageCode, MsgCertificateIncorrect, win::CERT_E_EXPIRED);
-            case SignerProblem::Revoked:
-                return failWith(messageCode, MsgCertificateIncorrect, win::CRYPT_E_REVOKED);
-        }
+            // Before the key is opened (no PIN asked) and before any byte is
+            // signed: a signature that would never verify is not made.
+            switch (signerProblem(cert)) {
+                case SignerProblem::None:
+                    break;
+                case SignerProblem::NotTimeValid:
+                    return failWith(messageCode, MsgCertificateIncorrect, win::CERT_E_EXPIRED);
+                case SignerProblem::Revoked:
+                    return failWith(messageCode, MsgCertificateIncorrect, win::CRYPT_E_REVOKED);
+            }
 
-        const bool mayPrompt = interactive != 0 || confirmWindowWanted();
-        if (mayPrompt) pki::setPromptParentWindow(parent);
+            const bool mayPrompt = interactive != 0 || confirmWindowWanted();
+            if (mayPrompt) pki::setPromptParentWindow(parent);
 
-        try {
-            const std::u16string_view pinText = pin != nullptr ? std::u16string_view(pin) : std::u16string_view();
-            context->key = pki::PrivateKey::openFor(cert, pki::KeyAccess{pinText, mayPrompt});
-        } catch (const pki::PkiError& e) {
-            return failWith(messageCode, MsgKeyContainer, e.code());
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception&) {
-            // The GOST engine itself is missing or broken.
-            return failWith(messageCode, MsgKeyContainer, win::NTE_PROVIDER_DLL_FAIL);
-        }
+            try {
+                const std::u16string_view pinText = pin != nullptr ? std::u16string_view(pin) : std::u16string_view();
+                context->key = pki::PrivateKey::openFor(cert, pki::KeyAccess{pinText, mayPrompt});
+            } catch (const pki::PkiError& e) {
+                return failWith(messageCode, MsgKeyContainer, e.code());
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // The GOST engine itself is missing or broken.
+                return failWith(messageCode, MsgKeyContainer, win::NTE_PROVIDER_DLL_FAIL);
+            }
 
-        if (options.useTsp != 0) {
-            context->tspAddress = options.tspAddress;
-            context->tspUser = options.tspUser;
-            context->tspPassword = options.tspPassword;
-            context->useTsp = options.useTsp;
-            context->tspAuthentication = options.tspAuthentication;
-        }
+            if (options.useTsp != 0) {
+                context->tspAddress = options.tspAddress;
+                context->tspUser = options.tspUser;
+                context->tspPassword = options.tspPassword;
+                context->useTsp = options.useTsp;
+                context->tspAuthentication = options.tspAuthentication;
+            }
 
-        try {
-            context->message =
-                std::make_unique<pki::cades::CadesBesEncoder>(cert.encoding(), context->key.get(), digestOid);
-        } catch (const pki::cades::CadesError& e) {
-            return failWith(messageCode, MsgSignatureFailed, e.code());
-        }
-        context->state = SignOpen;
-        return 0;
-    }, signFailure(messageCode), kSignCodes);
+            try {
+                context->message =
+                    std::make_unique<pki::cades::CadesBesEncoder>(cert.encoding(), context->key.get(), digestOid);
+            } catch (const pki::cades::CadesError& e) {
+                return failWith(messageCode, MsgSignatureFailed, e.code());
+            }
+            context->state = SignOpen;
+            return 0;
+        },
+        signFailure(messageCode), kSignCodes);
 }
 
 std::uint32_t updateSign(SignContext* context, const std::uint8_t* data, std::uint32_t length, std::uint8_t final,
@@ -159,35 +162,37 @@ std::uint32_t finishSign(SignContext* context, std::int32_t cadesType, Zarvena::
     if (context == nullptr || signature == nullptr || context->state != SignContentComplete)
         return invalidUse(messageCode);
     // The encoder's and the key layer's failures are reported inside.
-    return zv::guardBoundary<zv::NoErrorClass>([&]() -> std::uint32_t {
-        std::vector<std::uint8_t> result;
-        try {
-            context->encoded = context->message->finish();
-            context->state = SignEncoded;
-            result = context->encoded;
-            if (cadesType == CadesT || cadesType == CadesXLongType1) {
-                context->message.reset();
-                context->state = SignReopened;
-                result = enhance(*context, cadesType);
+    return zv::guardBoundary<zv::NoErrorClass>(
+        [&]() -> std::uint32_t {
+            std::vector<std::uint8_t> result;
+            try {
+                context->encoded = context->message->finish();
+                context->state = SignEncoded;
+                result = context->encoded;
+                if (cadesType == CadesT || cadesType == CadesXLongType1) {
+                    context->message.reset();
+                    context->state = SignReopened;
+                    result = enhance(*context, cadesType);
+                }
+            } catch (const pki::cades::CadesError& e) {
+                return failWith(messageCode, MsgSignatureFailed, e.code());
+            } catch (const pki::PkiError& e) {
+                return failWith(messageCode, MsgSignatureFailed, e.code());
             }
-        } catch (const pki::cades::CadesError& e) {
-            return failWith(messageCode, MsgSignatureFailed, e.code());
-        } catch (const pki::PkiError& e) {
-            return failWith(messageCode, MsgSignatureFailed, e.code());
-        }
 
-        const std::uint32_t reserved = reservedSize != nullptr ? reservedSize() : signatureSize();
-        if (result.size() > reserved) {
-            if (messageCode != nullptr) *messageCode = MsgSignatureTooLong;
-            return Zarvena::getLastError();
-        }
-        if (result.empty()) {
-            if (messageCode != nullptr) *messageCode = MsgSignatureLength;
-            return Zarvena::getLastError();
-        }
-        signature->assign(result.data(), result.size());
-        return 0;
-    }, signFailure(messageCode), kSignCodes);
+            const std::uint32_t reserved = reservedSize != nullptr ? reservedSize() : signatureSize();
+            if (result.size() > reserved) {
+                if (messageCode != nullptr) *messageCode = MsgSignatureTooLong;
+                return Zarvena::getLastError();
+            }
+            if (result.empty()) {
+                if (messageCode != nullptr) *messageCode = MsgSignatureLength;
+                return Zarvena::getLastError();
+            }
+            signature->assign(result.data(), result.size());
+            return 0;
+        },
+        signFailure(messageCode), kSignCodes);
 }
 
 bool destroySignContext(SignContext* context) {

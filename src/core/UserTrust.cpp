@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pki/certificates/CertStore.h"
 #include "pki/PkiError.h"
+#include "pki/certificates/CertStore.h"
 #include "pki/chain/X509Ref.h"
 #include "zvlib/WinError.h"
 

@@ -5,19 +5,19 @@
 #include <optional>
 
 #include "contracts/PdfCore.h"
-#include "pki/certificates/Certificate.h"
 #include "pki/cades/CadesVerifier.h"
 #include "pki/cades/TimeStampToken.h"
+#include "pki/certificates/Certificate.h"
 
 namespace zv::core {
 
 // Where a verification context stands. A context verifies one signature.
 enum VerifyState : std::int32_t {
-    VerifyCreated = 0,         // CreateVerifyContext
-    VerifyOpen = 1,            // BeginVerify: the signature is decoded
-    VerifyContentGiven = 2,    // a successful UpdateVerify
-    VerifyDone = 3,            // GetVerifyResult
-    VerifyDestroyed = 4,       // DestroyVerifyContext, just before the context goes
+    VerifyCreated = 0,       // CreateVerifyContext
+    VerifyOpen = 1,          // BeginVerify: the signature is decoded
+    VerifyContentGiven = 2,  // a successful UpdateVerify
+    VerifyDone = 3,          // GetVerifyResult
+    VerifyDestroyed = 4,     // DestroyVerifyContext, just before the context goes
 };
 
 // One verification, owned by the caller from CreateVerifyContext to

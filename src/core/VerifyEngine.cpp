@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "core/InvalidUse.h"
 #include "contracts/MessageCodes.h"
+#include "core/InvalidUse.h"
 #include "core/UserTrust.h"
 #include "core/VerifyContext.h"
 #include "core/VerifyResultTable.h"
@@ -141,7 +141,8 @@ bool verifyPlain(VerifyContext& context) {
         zv::guardOr(win::NTE_FAIL, [&] { return context.message->verifySignature(context.certificate.encoding()); });
     VerifyResult fields;
     fields.SignatureValidity = check == 0 ? 3 : 2;
-    fields.DigestValidity = check == 0 ? 7 : (check == win::NTE_BAD_SIGNATURE || check == win::CRYPT_E_HASH_VALUE ? 6 : 3);
+    fields.DigestValidity =
+        check == 0 ? 7 : (check == win::NTE_BAD_SIGNATURE || check == win::CRYPT_E_HASH_VALUE ? 6 : 3);
     fields.TrustFlags = 0;
     fields.IdentityStatus = 0;
     zv::guardBoundary(
@@ -179,8 +180,8 @@ std::uint32_t beginVerify(const std::uint8_t* certificate, std::uint32_t certifi
         // The decoder's own failures are reported inside; what escapes is memory or not opened.
         result = zv::guardBoundary<zv::NoErrorClass>(
             [&] {
-                return beginIn({certificate, certificateLength}, {signature, signatureLength}, *context,
-                               timestampTime, messageCode);
+                return beginIn({certificate, certificateLength}, {signature, signatureLength}, *context, timestampTime,
+                               messageCode);
             },
             [&](const zv::BoundaryFailure& failure) {
                 return failWith(messageCode,
@@ -229,8 +230,8 @@ bool getVerifyResult(VerifyContext* context, VerifyResult* result) {
     bool verified = false;
     if (context->state >= VerifyContentGiven) {
         context->state = VerifyDone;
-        const bool cades = context->cadesType == CadesBes || context->cadesType == CadesT ||
-                           context->cadesType == CadesXLongType1;
+        const bool cades =
+            context->cadesType == CadesBes || context->cadesType == CadesT || context->cadesType == CadesXLongType1;
         verified = cades ? verifyCades(*context) : verifyPlain(*context);
     }
     if (result != nullptr) copyFields(*context, *result);

@@ -32,17 +32,24 @@ CadesOutcome cadesOutcome(std::int32_t status, bool sameCertificate) {
         }
         case 1:
         case 2:
-        case 4: return failed(7, 2);
+        case 4:
+            return failed(7, 2);
         case 3:
-        case 9: return failed(7, 3);
-        case 5: return failed(7, 6);
-        case 6: return failed(7, 10);
+        case 9:
+            return failed(7, 3);
+        case 5:
+            return failed(7, 6);
+        case 6:
+            return failed(7, 10);
         // No revocation answer (services unreachable, unusable answers):
         // unknown, never revoked.
-        case 7: return failed(7, 11);
+        case 7:
+            return failed(7, 11);
         case 8:
-        case 12: return failed(6, 2);
-        default: return failed(0, 0);
+        case 12:
+            return failed(6, 2);
+        default:
+            return failed(0, 0);
     }
 }
 
@@ -58,11 +65,15 @@ std::int32_t identityOfChainStatus(std::uint32_t chainStatus) {
     if (chainStatus != 0 && (chainStatus & ~revocationUnknown) == 0) return 11;
     switch (chainStatus) {
         case TrustIsNotTimeValid:
-        case TrustIsNotTimeNested: return 3;
+        case TrustIsNotTimeNested:
+            return 3;
         case TrustIsNotValidForUsage:
-        case TrustInvalidExtension: return 9;
-        case TrustIsUntrustedRoot: return 6;
-        default: return 2;
+        case TrustInvalidExtension:
+            return 9;
+        case TrustIsUntrustedRoot:
+            return 6;
+        default:
+            return 2;
     }
 }
 

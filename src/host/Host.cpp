@@ -196,7 +196,8 @@ int Host::startBroker(const std::u16string& fileName, std::u16string& channel) {
     std::vector<char*> envp;
     const std::size_t flagLength = std::strlen(kUserHiveReadOnlyVariable);
     for (char** e = environ; *e != nullptr; ++e)
-        if (!(std::strncmp(*e, kUserHiveReadOnlyVariable, flagLength) == 0 && (*e)[flagLength] == '=')) envp.push_back(*e);
+        if (!(std::strncmp(*e, kUserHiveReadOnlyVariable, flagLength) == 0 && (*e)[flagLength] == '='))
+            envp.push_back(*e);
     envp.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;

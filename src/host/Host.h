@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/plugins/AtomTable.h"
-#include "host/automation/FormScriptContext.h"
-#include "host/plugins/HostOptions.h"
 #include "contracts/HostTables.h"
+#include "host/automation/FormScriptContext.h"
+#include "host/plugins/AtomTable.h"
+#include "host/plugins/HostOptions.h"
 #include "host/plugins/MenuBar.h"
 #include "zvlib/Export.h"
 

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "contracts/CadesForm.h"
-#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/document/PdfDocument.h"
 #include "host/validation/SignatureValidator.h"
 #include "zvlib/Hex.h"
@@ -44,8 +44,7 @@ int number(const std::string& text, const std::string& option) {
         std::size_t used = 0;
         const int v = std::stoi(text, &used);
         if (used == text.size()) return v;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     throw HostError(87, option + " needs a number");
 }
 
@@ -80,7 +79,8 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
         hostOptions.echoAlerts = true;
         if (!option("--plugins").empty()) hostOptions.pluginFolder = option("--plugins");
         if (!option("--product").empty()) hostOptions.product = option("--product");
-        if (!option("--major").empty()) hostOptions.majorVersion = static_cast<std::int16_t>(number(option("--major"), "--major"));
+        if (!option("--major").empty())
+            hostOptions.majorVersion = static_cast<std::int16_t>(number(option("--major"), "--major"));
         if (!option("--track").empty()) hostOptions.track = number(option("--track"), "--track");
         hostOptions.protectedMode = !option("--protected").empty();
         const std::string language = option("--language");
@@ -120,11 +120,12 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
                                             ? std::uint32_t{CadesFormBes}
                                             : static_cast<std::uint32_t>(number(option("--cades"), "--cades"));
             const ScriptValue result = script->call(
-                "ZVSign", {std::optional<std::u16string>(wide(certificate)), std::optional<std::u16string>(wide(option("--pin"))),
-                           mode, std::optional<std::u16string>(wide(option("--reason"))),
-                           std::optional<std::u16string>(wide(option("--location"))),
-                           std::optional<std::u16string>(wide(option("--contact"))),
-                           std::optional<std::u16string>(wide(option("--tsp"))), false, false, appearance, cades});
+                "ZVSign",
+                {std::optional<std::u16string>(wide(certificate)), std::optional<std::u16string>(wide(option("--pin"))),
+                 mode, std::optional<std::u16string>(wide(option("--reason"))),
+                 std::optional<std::u16string>(wide(option("--location"))),
+                 std::optional<std::u16string>(wide(option("--contact"))),
+                 std::optional<std::u16string>(wide(option("--tsp"))), false, false, appearance, cades});
             if (result.kind == ScriptValue::Kind::Boolean && result.boolean) {
                 out << file << ": signed\n";
                 return 0;
@@ -147,8 +148,8 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
                 allValid = false;
                 continue;
             }
-            out << (o.valid() ? "valid" : "NOT valid") << ", signer " << narrow(o.signerName)
-                << ", CAdES type " << o.cadesType << (o.modified ? ", document changed afterwards" : "")
+            out << (o.valid() ? "valid" : "NOT valid") << ", signer " << narrow(o.signerName) << ", CAdES type "
+                << o.cadesType << (o.modified ? ", document changed afterwards" : "")
                 << (o.certifying ? ", certifying" : "") << "\n";
             if (!o.statusText.empty()) out << "  " << narrow(o.statusText) << "\n";
             if (!o.errorMessage.empty()) out << "  " << narrow(o.errorMessage) << "\n";
@@ -157,7 +158,8 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
         const bool requirements = !option("--require-cert").empty() || !option("--require-t").empty() ||
                                   !option("--require-xlong").empty() || !option("--require-certified").empty();
         if (!requirements) return allValid ? 0 : 1;
-        const std::string certificate = option("--require-cert").empty() ? std::string() : hexOfFile(option("--require-cert"));
+        const std::string certificate =
+            option("--require-cert").empty() ? std::string() : hexOfFile(option("--require-cert"));
         const ScriptValue result = script->call(
             "ZVVerify", {!option("--require-xlong").empty(), !option("--require-certified").empty(),
                          std::optional<std::u16string>(wide(certificate)), false, !option("--require-t").empty()});

@@ -13,9 +13,9 @@ namespace zv::ipc {
 // the send: the encoder copies it straight into the message buffer.
 struct Argument {
     Tag tag = Tag::ULong;
-    std::uint32_t word = 0;        // fixed kinds
-    const void* data = nullptr;    // String, Bytes: bytes; WideString: UTF-16 units
-    std::size_t length = 0;        // bytes, or UTF-16 units for WideString
+    std::uint32_t word = 0;      // fixed kinds
+    const void* data = nullptr;  // String, Bytes: bytes; WideString: UTF-16 units
+    std::size_t length = 0;      // bytes, or UTF-16 units for WideString
 
     static Argument fixed(Tag tag, std::uint32_t word) { return {tag, word, nullptr, 0}; }
     static Argument number(std::uint32_t value) { return fixed(Tag::ULong, value); }

@@ -44,8 +44,7 @@ std::optional<std::filesystem::path> ChannelPath::socketPath(std::u16string_view
 ChannelPath::FolderState ChannelPath::checkFolder(const std::filesystem::path& folder) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return errno == ENOENT ? FolderState::Missing : FolderState::Unsafe;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return FolderState::Unsafe;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return FolderState::Unsafe;
     return FolderState::Private;
 }
 

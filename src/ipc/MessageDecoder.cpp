@@ -130,8 +130,7 @@ DecodeStep MessageDecoder::decodeValues() {
             Value value;
             value.tag = Tag::WideString;
             value.text.resize(units);
-            for (std::size_t u = 0; u < units; ++u)
-                value.text[u] = static_cast<char16_t>(p[2 * u] | p[2 * u + 1] << 8);
+            for (std::size_t u = 0; u < units; ++u) value.text[u] = static_cast<char16_t>(p[2 * u] | p[2 * u + 1] << 8);
             values.push_back(std::move(value));
         }
         // Any other number under a flag is skipped and yields no value.

@@ -15,8 +15,8 @@ using core::OperationKind;
 // them.
 namespace layout {
 using namespace slot;
-#define ZV_LAYOUTS(name, id, kind, result, params, args, request, reply)                                             \
-    constexpr std::array name##Request{ZV_CORE_UNPAREN request};                                                     \
+#define ZV_LAYOUTS(name, id, kind, result, params, args, request, reply) \
+    constexpr std::array name##Request{ZV_CORE_UNPAREN request};         \
     constexpr std::array name##Reply{ZV_CORE_UNPAREN reply};
 ZV_CORE_OPERATIONS(ZV_LAYOUTS)
 #undef ZV_LAYOUTS
@@ -24,14 +24,14 @@ ZV_CORE_OPERATIONS(ZV_LAYOUTS)
 
 // What the generic layer sends and expects for an operation must be what the
 // list states.
-#define ZV_CHECK_SHAPE(name, id, kind, ...)                                                                          \
-    ZV_CORE_SELECT(kind, (),                                                                                         \
-                   (static_assert(sameSlots(PlainShape<OperationKind::kind, &core::IPdfCore::name>::request,         \
-                                            layout::name##Request),                                                  \
-                                  #name ": the request differs from the parameters");                                \
-                    static_assert(sameSlots(PlainShape<OperationKind::kind, &core::IPdfCore::name>::reply,           \
-                                            layout::name##Reply),                                                    \
-                                  #name ": the reply differs from the parameters");))
+#define ZV_CHECK_SHAPE(name, id, kind, ...)                                                                           \
+    ZV_CORE_SELECT(                                                                                                   \
+        kind, (),                                                                                                     \
+        (static_assert(                                                                                               \
+             sameSlots(PlainShape<OperationKind::kind, &core::IPdfCore::name>::request, layout::name##Request),       \
+             #name ": the request differs from the parameters");                                                      \
+         static_assert(sameSlots(PlainShape<OperationKind::kind, &core::IPdfCore::name>::reply, layout::name##Reply), \
+                       #name ": the reply differs from the parameters");))
 ZV_CORE_OPERATIONS(ZV_CHECK_SHAPE)
 #undef ZV_CHECK_SHAPE
 

@@ -62,9 +62,8 @@ constexpr auto heldTuple(std::index_sequence<I...>) -> std::tuple<typename std::
 // Calls f(std::integral_constant<std::size_t, I>) for each wire parameter.
 template <typename Wire, typename F>
 void forEachParam(F&& f) {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (f(std::integral_constant<std::size_t, I>{}), ...);
-    }(std::make_index_sequence<std::tuple_size_v<Wire>>{});
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (f(std::integral_constant<std::size_t, I>{}), ...); }
+    (std::make_index_sequence<std::tuple_size_v<Wire>>{});
 }
 
 template <core::OperationKind Kind, auto Member>
@@ -84,10 +83,12 @@ struct PlainShape {
 
     static constexpr std::array<Direction, count> directions = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<Direction, count>{Param<I>::direction...};
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
     static constexpr std::array<Slot, count> slots = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<Slot, count>{Param<I>::slot...};
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
 
     // The first C++ parameter of each wire parameter.
     static constexpr std::array<std::size_t, count> offset = []<std::size_t... I>(std::index_sequence<I...>) {
@@ -99,14 +100,14 @@ struct PlainShape {
             next += widths[i];
         }
         return at;
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
 
     static constexpr std::size_t inputs =
         static_cast<std::size_t>(std::count(directions.begin(), directions.end(), Direction::In));
     static constexpr std::size_t outputs = count - inputs;
 
-    static_assert(Kind != core::OperationKind::Status ||
-                      std::is_same_v<Param<count - 1>, WireParam<std::int32_t*>>,
+    static_assert(Kind != core::OperationKind::Status || std::is_same_v<Param<count - 1>, WireParam<std::int32_t*>>,
                   "a Status operation ends with the message code");
     static_assert(Kind != core::OperationKind::Release ||
                       (outputs == 0 && count > 0 && directions[0] == Direction::In && slots[0] == slot::Handle),
@@ -129,7 +130,7 @@ struct PlainShape {
     static constexpr std::size_t resultIndex = Kind == core::OperationKind::Status ? outputs - 1 : outputs;
 
     static constexpr std::size_t requestSize = std::max<std::size_t>(inputs, 1);
-    static constexpr std::size_t replySize = Kind == core::OperationKind::Release   ? 1
+    static constexpr std::size_t replySize = Kind == core::OperationKind::Release ? 1
                                              : Kind == core::OperationKind::Query ? outputs
                                                                                   : outputs + 1;
 

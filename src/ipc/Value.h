@@ -18,9 +18,7 @@ struct Value {
     std::u16string text;
 
     bool isNull() const { return isNullTag(tag); }
-    std::string_view narrow() const {
-        return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-    }
+    std::string_view narrow() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
     friend bool operator==(const Value&, const Value&) = default;
 };

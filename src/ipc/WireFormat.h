@@ -40,19 +40,19 @@ inline constexpr std::uint32_t kWideFlag = 0x80000000;
 inline constexpr std::uint32_t kNullWord = 0xFFFFFFFF;
 
 enum class Tag : std::uint32_t {
-    Integer = 1,         // results 0/1, acknowledgement 1
+    Integer = 1,  // results 0/1, acknowledgement 1
     Unsigned = 2,
     Long = 3,
-    ULong = 4,           // numbers, sizes, codes, flags, placeholders
-    Char = 5,            // receiver keeps the low 8 bits
-    WideChar = 6,        // receiver keeps the low 16 bits
-    Handle = 7,          // window ids and objects living in the broker
+    ULong = 4,     // numbers, sizes, codes, flags, placeholders
+    Char = 5,      // receiver keeps the low 8 bits
+    WideChar = 6,  // receiver keeps the low 16 bits
+    Handle = 7,    // window ids and objects living in the broker
     NullString = 8,
     NullWideString = 9,
     NullBytes = 10,
-    String = 22,         // 8-bit text
-    WideString = 23,     // UTF-16 text
-    Bytes = 24,          // binary data
+    String = 22,      // 8-bit text
+    WideString = 23,  // UTF-16 text
+    Bytes = 24,       // binary data
 };
 
 // True for the tags a message may carry.

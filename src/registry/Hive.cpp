@@ -142,8 +142,10 @@ RegistryError translate(const SqliteFailure& failure, Access access, const std::
 RegistryError notFound(const std::filesystem::path& path, std::u16string_view key,
                        std::optional<std::u16string_view> name = std::nullopt) {
     std::string what = path.string() + ": key \"" + utf8(key) + "\"";
-    if (name) what += " has no value \"" + utf8(*name) + "\"";
-    else what += " not found";
+    if (name)
+        what += " has no value \"" + utf8(*name) + "\"";
+    else
+        what += " not found";
     return RegistryError(error::kFileNotFound, what);
 }
 
@@ -217,7 +219,8 @@ Hive Hive::open(HiveId id, Access access) {
         // settings away from its plug-ins, as a sandbox would.
         if (const char* denied = std::getenv("ZVPDF_USER_HIVE_READ_ONLY");
             id == HiveId::CurrentUser && denied != nullptr && *denied != '\0' && std::strcmp(denied, "0") != 0)
-            throw RegistryError(error::kAccessDenied, path.string() + ": writing settings is denied here (protected mode)");
+            throw RegistryError(error::kAccessDenied,
+                                path.string() + ": writing settings is denied here (protected mode)");
         ensureFolder(path.parent_path(), id == HiveId::CurrentUser ? 0700 : 0755);
         SqliteDatabase db = SqliteDatabase::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // SQLite quietly falls back to reading when the file is not writable.
@@ -243,8 +246,7 @@ Hive Hive::open(HiveId id, Access access) {
             // held too long) is left to the write transaction to report.
             try {
                 db.exec("PRAGMA journal_mode = WAL");
-            } catch (const SqliteFailure&) {
-            }
+            } catch (const SqliteFailure&) {}
         }
         return Hive(id, access, std::move(path), std::move(db));
     } catch (const SqliteFailure& failure) {
@@ -307,8 +309,7 @@ Value Hive::value(std::u16string_view key, std::u16string_view name) const {
                                       " WHERE k.path = ?1 AND v.name = ?2");
             statement.bind(1, canonical).bind(2, name);
             if (statement.step())
-                return Value{std::u16string(name), static_cast<std::uint32_t>(statement.integer(0)),
-                             statement.blob(1)};
+                return Value{std::u16string(name), static_cast<std::uint32_t>(statement.integer(0)), statement.blob(1)};
         }
         throw notFound(path_, canonical, name);
     });

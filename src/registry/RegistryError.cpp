@@ -2,7 +2,6 @@
 
 namespace zv::registry {
 
-RegistryError::RegistryError(std::uint32_t code, const std::string& message)
-    : zv::Error(code, message) {}
+RegistryError::RegistryError(std::uint32_t code, const std::string& message) : zv::Error(code, message) {}
 
 }  // namespace zv::registry

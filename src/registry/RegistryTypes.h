@@ -23,15 +23,15 @@ inline constexpr std::uint32_t kDword = 4;         // REG_DWORD
 }  // namespace type
 
 namespace error {
-inline constexpr std::uint32_t kFileNotFound = 2;       // key or value (or hive) missing
-inline constexpr std::uint32_t kPathNotFound = 3;       // a folder on the hive's path is missing
-inline constexpr std::uint32_t kAccessDenied = 5;       // the hive cannot be written (or read)
+inline constexpr std::uint32_t kFileNotFound = 2;  // key or value (or hive) missing
+inline constexpr std::uint32_t kPathNotFound = 3;  // a folder on the hive's path is missing
+inline constexpr std::uint32_t kAccessDenied = 5;  // the hive cannot be written (or read)
 inline constexpr std::uint32_t kOutOfMemory = 14;
 inline constexpr std::uint32_t kInvalidParameter = 87;
 inline constexpr std::uint32_t kDiskFull = 112;
-inline constexpr std::uint32_t kBadPathname = 161;      // malformed key path
-inline constexpr std::uint32_t kBusy = 170;             // another writer held the hive too long
-inline constexpr std::uint32_t kBadDb = 1009;           // damaged hive file, never written to
+inline constexpr std::uint32_t kBadPathname = 161;  // malformed key path
+inline constexpr std::uint32_t kBusy = 170;         // another writer held the hive too long
+inline constexpr std::uint32_t kBadDb = 1009;       // damaged hive file, never written to
 inline constexpr std::uint32_t kCantOpen = 1011;
 inline constexpr std::uint32_t kCantRead = 1012;
 inline constexpr std::uint32_t kCantWrite = 1013;

@@ -17,7 +17,9 @@ void Command::printVersion(std::ostream& out) const { out << name() << " " << re
 
 void Command::printHelp(std::ostream& out) const {
     printVersion(out);
-    out << "\n" << usage_ << "\n" << "\n";
+    out << "\n"
+        << usage_ << "\n"
+        << "\n";
     parser_.printOptionLines(out);
 }
 

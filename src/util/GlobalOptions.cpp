@@ -31,7 +31,10 @@ void GlobalOptions::printVersion(std::ostream& out) const { out << "zvpdfutil [$
 
 void GlobalOptions::printHelp(std::ostream& out) const {
     printVersion(out);
-    out << "\n" << "Usage: zvpdfutil [OPTIONS]... [COMMAND]..." << "\n" << "\n";
+    out << "\n"
+        << "Usage: zvpdfutil [OPTIONS]... [COMMAND]..."
+        << "\n"
+        << "\n";
     parser_.printOptionLines(out);
     out << "\n"
         << "COMMAND:\n"

@@ -17,7 +17,8 @@ bool checkLogo(const std::string& path, std::ostream& err) {
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) ||
         S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
-        err << "Не удалось открыть файл с логотипом.\n" << "\n";
+        err << "Не удалось открыть файл с логотипом.\n"
+            << "\n";
         return false;
     }
     unsigned char head[3] = {};
@@ -29,7 +30,8 @@ bool checkLogo(const std::string& path, std::ostream& err) {
         got += static_cast<std::size_t>(n);
     }
     if (got != 3 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) {
-        err << "Логотип должен быть в формате JPEG.\n" << "\n";
+        err << "Логотип должен быть в формате JPEG.\n"
+            << "\n";
         return false;
     }
     return true;

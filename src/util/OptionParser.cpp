@@ -55,15 +55,17 @@ const OptionSpec* OptionParser::byShort(int c) const {
     return nullptr;
 }
 
-bool OptionParser::store(const OptionSpec& spec, const char* argument, ParsedOptions& parsed,
-                         std::ostream& err) const {
+bool OptionParser::store(const OptionSpec& spec, const char* argument, ParsedOptions& parsed, std::ostream& err) const {
     if (parsed.given(spec.longName) > 0) {
         err << programName_ << ": `--" << spec.longName << "'" << shortPart(spec) << " option given more than once\n";
         return false;
     }
     switch (spec.kind) {
-        case OptionSpec::Kind::Flag: break;
-        case OptionSpec::Kind::String: parsed.texts_[spec.longName] = argument; break;
+        case OptionSpec::Kind::Flag:
+            break;
+        case OptionSpec::Kind::String:
+            parsed.texts_[spec.longName] = argument;
+            break;
         case OptionSpec::Kind::Integer: {
             const auto value = parseInteger(argument);
             if (!value) {

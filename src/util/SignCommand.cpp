@@ -197,7 +197,8 @@ std::optional<batch::BatchSettings> SignCommand::settings(CommandContext& contex
     if (o.flag("cades")) s.CadesType = o.text("cades-format") == "t" ? host::CadesFormT : host::CadesFormXLongType1;
     s.CurrentTSP = wide(o.text("url"));
     if (s.CurrentTSP.empty() && (s.CadesType == host::CadesFormT || s.CadesType == host::CadesFormXLongType1)) {
-        err << "Необходимо указать адрес службы штампов.\n" << "\n";
+        err << "Необходимо указать адрес службы штампов.\n"
+            << "\n";
         throw batch::BatchError(3, "no time-stamp service");
     }
 

@@ -111,7 +111,8 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
         try {
             result = command->run(context);
         } catch (const batch::BatchError& e) {
-            err << "Exception: 0x" << hex8(e.code()) << " " << Zarvena::text::utf16ToUtf8(Zarvena::systemErrorText(e.code()));
+            err << "Exception: 0x" << hex8(e.code()) << " "
+                << Zarvena::text::utf16ToUtf8(Zarvena::systemErrorText(e.code()));
             if (!e.subject().empty()) err << " " << e.subject();
             err << "\n";
             result = e.code();

@@ -56,8 +56,8 @@ std::u16string wide(const std::string& text) { return Zarvena::text::utf8ToUtf16
 }  // namespace
 
 VerifyCommand::VerifyCommand()
-    : Command("zvpdfutil verify", "[$Revision: 2.0 $]", "Usage: zvpdfutil verify [OPTIONS]...",
-              "hVi:o:r:e:c:CF:Ew", verifyOptions()) {}
+    : Command("zvpdfutil verify", "[$Revision: 2.0 $]", "Usage: zvpdfutil verify [OPTIONS]...", "hVi:o:r:e:c:CF:Ew",
+              verifyOptions()) {}
 
 std::uint32_t VerifyCommand::run(CommandContext& context) {
     batch::ConsoleObserver observer(context.console.out());

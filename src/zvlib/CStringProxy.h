@@ -11,7 +11,8 @@ class ZV_EXPORT CStringProxy {
 public:
     CStringProxy() = default;
     CStringProxy(const char* text) : text_(text != nullptr ? text : "") {}  // NOLINT: implicit like a C string
-    CStringProxy(const char* text, std::size_t length) : text_(text != nullptr ? std::string(text, length) : std::string()) {}
+    CStringProxy(const char* text, std::size_t length)
+        : text_(text != nullptr ? std::string(text, length) : std::string()) {}
     explicit CStringProxy(std::string text) : text_(std::move(text)) {}
 
     CStringProxy& operator=(const char* text) {

@@ -8,12 +8,17 @@ namespace Zarvena {
 // ("a named pipe, not a regular file").
 inline const char* fileKindText(unsigned mode) {
     switch (mode & S_IFMT) {
-        case S_IFIFO: return "a named pipe";
+        case S_IFIFO:
+            return "a named pipe";
         case S_IFCHR:
-        case S_IFBLK: return "a device";
-        case S_IFSOCK: return "a socket";
-        case S_IFDIR: return "a folder";
-        default: return "something else";
+        case S_IFBLK:
+            return "a device";
+        case S_IFSOCK:
+            return "a socket";
+        case S_IFDIR:
+            return "a folder";
+        default:
+            return "something else";
     }
 }
 

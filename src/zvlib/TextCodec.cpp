@@ -2,12 +2,12 @@
 
 #include <iconv.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
-#include <strings.h>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Zarvena::text {
@@ -126,7 +126,8 @@ std::string toUtf16leBytes(const std::u16string& text) {
 
 std::string utf16ToUtf8(const std::u16string& text) {
     const std::string bytes = toUtf16leBytes(text);
-    return convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("\xEF\xBF\xBD", 3)).value_or(std::string());
+    return convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("\xEF\xBF\xBD", 3))
+        .value_or(std::string());
 }
 
 std::u16string utf8ToUtf16(const std::string& text) {
@@ -143,7 +144,8 @@ std::optional<std::u16string> utf8ToUtf16Strict(const std::string& text) {
 
 std::string utf16ToCp1251(const std::u16string& text) {
     const std::string bytes = toUtf16leBytes(text);
-    return convert("WINDOWS-1251", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("?", 1)).value_or(std::string());
+    return convert("WINDOWS-1251", "UTF-16LE", bytes.data(), bytes.size(), 2, std::string_view("?", 1))
+        .value_or(std::string());
 }
 
 std::string utf16ToCp1251Secret(std::u16string_view text) {

@@ -131,7 +131,7 @@ TEST_F(BatchEngineTest, ExistingTargetWithoutOverwriteFailsWithFileExistsAndGoes
     EXPECT_EQ(count, 0);
     EXPECT_EQ(observer_.events, (std::vector<std::string>{"start 2", "doc 1 a.pdf", "result 0x50"}));
     EXPECT_EQ(log(), (std::vector<std::string>{"a.pdf", "[-] Директория с подписанными файлами (" + folder(out_) +
-                                                             ") уже содержит файл с таким именем."}));
+                                                            ") уже содержит файл с таким именем."}));
     EXPECT_EQ(readFile(out_ / "a.pdf"), "signed earlier");
     EXPECT_EQ(readFile(err_ / "a.pdf"), kPdf + "a.pdf");
     EXPECT_EQ(host_.created, 0);
@@ -240,9 +240,8 @@ TEST_F(BatchEngineTest, IgnoreErrorsWithEveryDocumentFailingStillAnswersZero) {
     std::int32_t count = -1;
     EXPECT_EQ(sign(s, count), 0u);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(observer_.events,
-              (std::vector<std::string>{"start 3", "doc 1 a.pdf", "result 0x80004005", "doc 2 b.pdf",
-                                        "result 0x80004005", "doc 3 c.pdf", "result 0x80004005"}));
+    EXPECT_EQ(observer_.events, (std::vector<std::string>{"start 3", "doc 1 a.pdf", "result 0x80004005", "doc 2 b.pdf",
+                                                          "result 0x80004005", "doc 3 c.pdf", "result 0x80004005"}));
     const std::string failed = "[-] Ошибка при создании подписи.";
     EXPECT_EQ(log(), (std::vector<std::string>{"a.pdf", failed, "b.pdf", failed, "c.pdf", failed}));
     EXPECT_EQ(names(out_), std::vector<std::string>{});

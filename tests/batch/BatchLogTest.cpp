@@ -78,8 +78,7 @@ TEST_F(DefaultLogFolder, IsPrivateUnderTheUsersStateFolder) {
     log.open(u"");
     const fs::path file = utf8(log.fullPath());
     EXPECT_EQ(file.parent_path(), logs_);
-    EXPECT_TRUE(std::regex_match(file.filename().string(),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.log)")))
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.log)")))
         << file;
     for (const fs::path& folder : {logs_, logs_.parent_path(), scratch_ / "home" / ".local"})
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
@@ -137,8 +136,8 @@ TEST(BatchLog, RunInTheSameSecondGetsItsOwnFileAndNeverTruncatesAnother) {
     BatchLog log;
     log.open(u(scratch.path().string() + "/"));
     const fs::path file = utf8(log.fullPath());
-    EXPECT_TRUE(std::regex_match(file.filename().string(),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2} \(2\)\.log)")))
+    EXPECT_TRUE(
+        std::regex_match(file.filename().string(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2} \(2\)\.log)")))
         << file;
     log.writeLine(u"mine");
     BatchLog third;

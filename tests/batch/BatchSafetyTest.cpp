@@ -211,14 +211,15 @@ TEST_P(RefusedPin, IsTriedOnceAndEndsTheRunEvenWhenSkippingErrors) {
     EXPECT_EQ(names(err_), std::vector<std::string>{"b.pdf"});
     char result[32];
     std::snprintf(result, sizeof result, "result 0x%X", static_cast<unsigned>(GetParam().code));
-    EXPECT_EQ(observer_.events, (std::vector<std::string>{"start 3", "doc 1 a.pdf", "result 0x0", "doc 2 b.pdf", result}));
+    EXPECT_EQ(observer_.events,
+              (std::vector<std::string>{"start 3", "doc 1 a.pdf", "result 0x0", "doc 2 b.pdf", result}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, RefusedPin,
-    ::testing::Values(RefusalCase{"WrongPin", win::SCARD_W_WRONG_CHV}, RefusalCase{"Blocked", win::SCARD_W_CHV_BLOCKED},
-                      RefusalCase{"PromptCancelled", win::hresultFromWin32(win::ERROR_CANCELLED)}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedPin,
+                         ::testing::Values(RefusalCase{"WrongPin", win::SCARD_W_WRONG_CHV},
+                                           RefusalCase{"Blocked", win::SCARD_W_CHV_BLOCKED},
+                                           RefusalCase{"PromptCancelled", win::hresultFromWin32(win::ERROR_CANCELLED)}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(BatchSafety, AnotherCodedMessageIsRetriedAndSkipped) {
     for (const auto* n : {"a.pdf", "b.pdf"}) document(n);
@@ -264,10 +265,8 @@ TEST_F(BatchSafety, ControlCharactersInANameCannotForgeLogOrConsoleLines) {
 TEST(DisplayText, EscapesEveryControlAndNothingElse) {
     using zv::batch::displayText;
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"plain Договор №1.pdf", u"plain Договор №1.pdf"},
-        {u"a\rb\nc\td", u"a\\rb\\nc\\td"},
-        {std::u16string(u"\0\x01\x1f", 3), u"\\x00\\x01\\x1f"},
-        {u"\x7f\x80\x9b\x9f\xa0", u"\\x7f\\x80\\x9b\\x9f\xa0"},
+        {u"plain Договор №1.pdf", u"plain Договор №1.pdf"},     {u"a\rb\nc\td", u"a\\rb\\nc\\td"},
+        {std::u16string(u"\0\x01\x1f", 3), u"\\x00\\x01\\x1f"}, {u"\x7f\x80\x9b\x9f\xa0", u"\\x7f\\x80\\x9b\\x9f\xa0"},
         {u"back\\slash \u2028", u"back\\slash \u2028"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(utf8(displayText(in)), utf8(out)) << utf8(in);
@@ -280,9 +279,10 @@ TEST_F(BatchSafety, OutputFolderThatCannotBeWrittenSaysSoWithItsCause) {
     s.DirTrueForSign = u(scratch_ / "outfile");
     std::int32_t count = -1;
     EXPECT_EQ(run(true, s, count), win::ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(log(), (std::vector<std::string>{"a.pdf", "[-] Директория с подписанными файлами (" +
-                                                            (scratch_ / "outfile").string() + "/) недоступна для записи: " +
-                                                            utf8(Zarvena::systemErrorText(win::ERROR_PATH_NOT_FOUND))}));
+    EXPECT_EQ(log(),
+              (std::vector<std::string>{"a.pdf", "[-] Директория с подписанными файлами (" +
+                                                     (scratch_ / "outfile").string() + "/) недоступна для записи: " +
+                                                     utf8(Zarvena::systemErrorText(win::ERROR_PATH_NOT_FOUND))}));
     EXPECT_EQ(host_.created, 0);
     EXPECT_EQ(names(err_), std::vector<std::string>{"a.pdf"});
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
-#include <qpdf/JSON.hh>
 #include <openssl/x509.h>
+#include <qpdf/JSON.hh>
 
 #include <cstdio>
 #include <memory>
@@ -50,14 +50,16 @@ BatchSettings stamp() {
 }
 
 TEST(AppearanceText, StatutoryStampAndTemplateFillTheirTemplates) {
-    EXPECT_EQ(utf8(*zv::batch::appearanceText(stamp())),
-              R"({"pageNumber": "0","coords" : [100,200,300,100],"customAppearance": { "appearanceType" : 4,"logoFile" : "" }})");
+    EXPECT_EQ(
+        utf8(*zv::batch::appearanceText(stamp())),
+        R"({"pageNumber": "0","coords" : [100,200,300,100],"customAppearance": { "appearanceType" : 4,"logoFile" : "" }})");
     BatchSettings t = stamp();
     t.AppearanceType = 8;
     t.PageNumber = 3;
     t.AppearanceTemplate = u"Штамп отдела";
-    EXPECT_EQ(utf8(*zv::batch::appearanceText(t)),
-              R"({"pageNumber": "2","coords" : [100,200,300,100],"appearanceFilter" : "Штамп отдела","customAppearance": { "appearanceType" : 8 }})");
+    EXPECT_EQ(
+        utf8(*zv::batch::appearanceText(t)),
+        R"({"pageNumber": "2","coords" : [100,200,300,100],"appearanceFilter" : "Штамп отдела","customAppearance": { "appearanceType" : 8 }})");
     for (const int type : {0, 1, 2, 16}) {
         BatchSettings n = stamp();
         n.AppearanceType = type;
@@ -140,7 +142,13 @@ TEST(ScriptCalls, SignArgumentsInCallOrder) {
     EXPECT_EQ(textOf(zv::batch::signArguments(s)[9]), std::nullopt) << "no description: the null string";
 
     const PermissionCase cases[] = {
-        {0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 2}, {1, 1, 1, 2}, {1, 0, 2, 3}, {1, 0, 3, 4}, {1, 0, 0, std::nullopt},
+        {0, 0, 0, 0},
+        {0, 1, 0, 1},
+        {1, 0, 1, 2},
+        {1, 1, 1, 2},
+        {1, 0, 2, 3},
+        {1, 0, 3, 4},
+        {1, 0, 0, std::nullopt},
         {1, 0, 7, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -46,8 +46,8 @@ Bytes pkiBytes(const std::string& name) {
 }
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Connects to a socket; the descriptor, or -1 with errno set.
@@ -140,12 +140,12 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
 
     const fs::path files = sandbox_.dir() / "files";
     fs::create_directories(files);
-    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R',
-                 0, 0, 0x01, 0x2C, 0, 0, 0, 0xC8, 8, 2, 0, 0};
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0,    0, 0x0D, 'I', 'H',
+                 'D',  'R', 0,   0,   0x01, 0x2C, 0,    0,    0, 0xC8, 8, 2,    0,   0};
     Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0xC8, 0x00};
     gif.resize(30, 0);
-    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,
-                  0xFF, 0xC2, 0x00, 0x11, 0x08, 0x00, 0x64, 0x00, 0x96, 0x03, 0x01, 0x22};
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0,    1,    1,    0,    0,    1,
+                  0,    1,    0,    0,    0xFF, 0xC2, 0x00, 0x11, 0x08, 0x00, 0x64, 0x00, 0x96, 0x03, 0x01, 0x22};
     jpeg.resize(60, 0);
     writeFile(files / "logo.png", png);
     writeFile(files / "logo.gif", gif);
@@ -182,11 +182,13 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
         for (std::size_t offset = 0; offset < data.size(); offset += 8192) {
             const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(8192, data.size() - offset));
             code = 0;
-            seen("update", core.UpdateSign(context, data.data() + offset, n, offset + n == data.size(), &code))("code", code);
+            seen("update", core.UpdateSign(context, data.data() + offset, n, offset + n == data.size(), &code))("code",
+                                                                                                                code);
         }
         Zarvena::CBlob signature;
         code = 0;
-        seen("finish", core.FinishSign(context, CadesBes, &signature, &code))("code", code)("signed", !signature.empty());
+        seen("finish", core.FinishSign(context, CadesBes, &signature, &code))("code", code)("signed",
+                                                                                            !signature.empty());
         core.DestroySignContext(context);
         core.FreeCertificate(signer);
         core.CloseCertificateStore(store, 0);
@@ -267,7 +269,8 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              std::uint32_t length = 0;
              seen("query", core.ReadFileData(png_.c_str(), nullptr, &length))("length", length);
              Bytes exact(length, 0xEE);
-             seen("read", core.ReadFileData(png_.c_str(), exact.data(), &length)).bytes("bytes", exact.data(), exact.size());
+             seen("read", core.ReadFileData(png_.c_str(), exact.data(), &length))
+                 .bytes("bytes", exact.data(), exact.size());
              Bytes larger(length + 1, 0xEE);
              length = static_cast<std::uint32_t>(larger.size());
              seen("wrongLength", core.ReadFileData(png_.c_str(), larger.data(), &length))("length", length)
@@ -282,7 +285,8 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              Observed seen;
              for (const char* name : {"logo.png", "logo.gif", "logo.jpg", "short.bin", "none"}) {
                  std::uint32_t width = 1, height = 1;
-                 seen(name, core.GetImageSize((files / name).c_str(), &width, &height))("width", width)("height", height);
+                 seen(name, core.GetImageSize((files / name).c_str(), &width, &height))("width", width)("height",
+                                                                                                        height);
              }
              return seen;
          }},
@@ -291,7 +295,8 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              StoreHandle store = nullptr;
              CertificateHandle found = nullptr;
              Observed seen;
-             seen("found", core.FindCertificate(Zarvena::CBlob("garbage", 7), &store, &found))("certificate", found != nullptr);
+             seen("found", core.FindCertificate(Zarvena::CBlob("garbage", 7), &store, &found))("certificate",
+                                                                                               found != nullptr);
              if (store != nullptr) core.CloseCertificateStore(store, 0);
              return seen;
          }},
@@ -300,16 +305,18 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              Observed seen;
              StoreHandle store = nullptr;
              CertificateHandle found = nullptr;
-             seen("found", core.FindCertificate(Zarvena::CBlob(certificate.data(), certificate.size()), &store, &found))
-                 ("store", store != nullptr)("certificate", found != nullptr);
+             seen("found", core.FindCertificate(Zarvena::CBlob(certificate.data(), certificate.size()), &store,
+                                                &found))("store", store != nullptr)("certificate", found != nullptr);
              std::uint32_t length = 0;
              core.GetEncodedCertificate(found, nullptr, &length);
              seen("length", length);
              Bytes encoded(length, 0xEE);
-             seen("copied", core.GetEncodedCertificate(found, encoded.data(), &length)).bytes("encoded", encoded.data(), encoded.size());
+             seen("copied", core.GetEncodedCertificate(found, encoded.data(), &length))
+                 .bytes("encoded", encoded.data(), encoded.size());
              Bytes off(length + 1, 0xEE);
              std::uint32_t offLength = length + 1;
-             seen("offByOne", core.GetEncodedCertificate(found, off.data(), &offLength)).bytes("untouched", off.data(), off.size());
+             seen("offByOne", core.GetEncodedCertificate(found, off.data(), &offLength))
+                 .bytes("untouched", off.data(), off.size());
              for (const char* field : {"CN", "DN", "ValidityPeriod", "SerialNumber"}) {
                  Zarvena::CWStringProxy text;
                  core.GetCertificateText(found, field, &text);
@@ -320,7 +327,9 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              seen.blob("chain", chain).blob("chainLengths", lengths);
              Zarvena::CBlob all("prefix", 6), allLengths;
              std::int32_t code = 0;
-             seen("export", core.ExportCertificates(&all, &allLengths, &code))("code", code).blob("all", all).blob("allLengths", allLengths);
+             seen("export", core.ExportCertificates(&all, &allLengths, &code))("code", code)
+                 .blob("all", all)
+                 .blob("allLengths", allLengths);
              core.FreeCertificate(found);
              core.CloseCertificateStore(store, 0);
              return seen;
@@ -333,7 +342,8 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              seen("update", core.UpdateSign(nullptr, &byte, 1, 1, &code))("code", code);
              code = 0;
              Zarvena::CBlob signature("keep", 4);
-             seen("finish", core.FinishSign(nullptr, CadesT, &signature, &code))("code", code).blob("signature", signature);
+             seen("finish", core.FinishSign(nullptr, CadesT, &signature, &code))("code", code)
+                 .blob("signature", signature);
              code = 0;
              seen("begin", core.BeginSign(nullptr, u"", 0, 0, SignOptions{}, nullptr, &code))("code", code);
              code = 0;
@@ -357,15 +367,16 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
              Zarvena::CStringProxy time("none");
              std::int32_t cades = 0, code = 0;
              const Bytes signatureBytes = signature.empty() ? Bytes{0x30, 0x00} : signature.bytes();
-             seen("beginVerify", core.BeginVerify(certificate.data(), static_cast<std::uint32_t>(certificate.size()),
-                                                  signatureBytes.data(), static_cast<std::uint32_t>(signatureBytes.size()),
-                                                  context, &time, &cades, &code))
-                 ("time", time.str())("cades", cades)("code", code);
+             seen("beginVerify",
+                  core.BeginVerify(certificate.data(), static_cast<std::uint32_t>(certificate.size()),
+                                   signatureBytes.data(), static_cast<std::uint32_t>(signatureBytes.size()), context,
+                                   &time, &cades, &code))("time", time.str())("cades", cades)("code", code);
              std::uint32_t size = 0;
              code = 0;
              seen("token", core.GetTimestampToken(context, nullptr, &size, &code))("size", size)("code", code);
              code = 0;
-             seen("updateVerify", core.UpdateVerify(context, data.data(), static_cast<std::uint32_t>(data.size()), 1, &code))("code", code);
+             seen("updateVerify", core.UpdateVerify(context, data.data(), static_cast<std::uint32_t>(data.size()), 1,
+                                                    &code))("code", code);
              VerifyResult result;
              core.GetVerifyResult(context, &result);
              seen("digest", result.DigestValidity)("trust", result.TrustFlags)("signature", result.SignatureValidity)(
@@ -402,7 +413,8 @@ TEST_F(BrokerProcessTest, EveryOperationMatchesTheDirectCore) {
 
 TEST_F(BrokerProcessTest, WrongTagDrawsNoReplyAndServingGoesOn) {
     CoreProxy& proxy = connect();
-    const std::array bad{zv::ipc::Argument::handle(0), zv::ipc::Argument::string("chunk"), zv::ipc::Argument::number(1)};
+    const std::array bad{zv::ipc::Argument::handle(0), zv::ipc::Argument::string("chunk"),
+                         zv::ipc::Argument::number(1)};
     ASSERT_EQ(zv::ipc::sendMessage(connector_->client()->channel(), zv::ipc::request::UpdateSign, bad), zv::ipc::IpcOk);
     std::uint32_t size = 0;
     // Had the broker answered, this call would meet reply 43 and fail.
@@ -564,8 +576,10 @@ TEST_F(BrokerProcessTest, StaleSocketIsReplacedALiveOneIsNot) {
     for (int i = 0; i < 1000 && !listening; ++i) {
         const int fd = connectTo(socket);
         listening = fd >= 0;
-        if (fd >= 0) ::close(fd);
-        else std::this_thread::sleep_for(10ms);
+        if (fd >= 0)
+            ::close(fd);
+        else
+            std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(listening) << first.stderrText();
     EXPECT_FALSE(first.waitExit(100ms).has_value()) << first.stderrText();

@@ -4,8 +4,8 @@
 // (runtime folder, store, hives) that started brokers inherit, the broker
 // process itself, a stand-in host process, and the host's sandbox table.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,8 +141,7 @@ public:
             ::close(fds[1]);
             const int code = work ? work() : 0;
             char byte;
-            while (::read(fds[0], &byte, 1) > 0) {
-            }
+            while (::read(fds[0], &byte, 1) > 0) {}
             ::_exit(code);
         }
         ::close(fds[0]);
@@ -173,8 +172,7 @@ public:
 
     bool canStartBroker() override { return true; }
     // Starts the broker once; a later call hands out the same one.
-    pid_t startBroker(std::u16string_view fileName,
-                      std::span<char16_t, zv::ipc::kChannelNameUnits> channel) override {
+    pid_t startBroker(std::u16string_view fileName, std::span<char16_t, zv::ipc::kChannelNameUnits> channel) override {
         if (!broker_) {
             static int counter = 0;
             // A blank in the name: it must survive the command line.

@@ -33,17 +33,17 @@ TEST_P(CommandLine, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLine,
-    ::testing::Values(
-        ParseCase{"QuotedProgramPath", u"\"/opt/Zarvena PDF/bin/zvpdfbroker\" --ipc=Chan42 --proc=4711", u"Chan42", 4711},
-        ParseCase{"BlankInsideChannel", u"zvpdfbroker --ipc=my chan --proc=12", u"my chan", 12},
-        ParseCase{"DigitsThenLetters", u"zvpdfbroker --ipc=c --proc=4711abc", u"c", 4711},
-        ParseCase{"LettersFirst", u"zvpdfbroker --ipc=c --proc=abc", u"c", 0},
-        ParseCase{"LeadingBlanksAndSign", u"zvpdfbroker --ipc=c --proc=  -5", u"c", -5},
-        ParseCase{"OutOfRangeClamped", u"zvpdfbroker --ipc=c --proc=99999999999", u"c", 2147483647},
-        ParseCase{"ProcBeforeIpc", u"zvpdfbroker --proc=4711 --ipc=Chan42", std::nullopt},
-        ParseCase{"NoProc", u"zvpdfbroker --ipc=Chan42", std::nullopt},
-        ParseCase{"NoIpc", u"zvpdfbroker --proc=4711", std::nullopt},
-        ParseCase{"MarkerNeedsItsBlank", u"zvpdfbroker--ipc=c --proc=1", std::nullopt}),
+    ::testing::Values(ParseCase{"QuotedProgramPath", u"\"/opt/Zarvena PDF/bin/zvpdfbroker\" --ipc=Chan42 --proc=4711",
+                                u"Chan42", 4711},
+                      ParseCase{"BlankInsideChannel", u"zvpdfbroker --ipc=my chan --proc=12", u"my chan", 12},
+                      ParseCase{"DigitsThenLetters", u"zvpdfbroker --ipc=c --proc=4711abc", u"c", 4711},
+                      ParseCase{"LettersFirst", u"zvpdfbroker --ipc=c --proc=abc", u"c", 0},
+                      ParseCase{"LeadingBlanksAndSign", u"zvpdfbroker --ipc=c --proc=  -5", u"c", -5},
+                      ParseCase{"OutOfRangeClamped", u"zvpdfbroker --ipc=c --proc=99999999999", u"c", 2147483647},
+                      ParseCase{"ProcBeforeIpc", u"zvpdfbroker --proc=4711 --ipc=Chan42", std::nullopt},
+                      ParseCase{"NoProc", u"zvpdfbroker --ipc=Chan42", std::nullopt},
+                      ParseCase{"NoIpc", u"zvpdfbroker --proc=4711", std::nullopt},
+                      ParseCase{"MarkerNeedsItsBlank", u"zvpdfbroker--ipc=c --proc=1", std::nullopt}),
     [](const testing::TestParamInfo<ParseCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The real program ends at once with exit code 1.
@@ -65,12 +65,12 @@ TEST_F(BrokerRefusesToStart, ForEachWrongLineOrHost) {
     ::waitpid(gone, nullptr, 0);
 
     const std::vector<std::vector<std::string>> lines = {
-        {brokerProgram().string(), "--proc=" + self, "--ipc=c1"},   // markers in the wrong order
-        {brokerProgram().string(), "--ipc=c2"},                     // no host
-        brokerArgs("c3", "abc"),                                    // pid text starting with a letter: 0
-        brokerArgs("c4", std::to_string(gone)),                     // a host that is gone
-        brokerArgs("../c5", self),                                  // a name that leaves the folder
-        brokerArgs("", self),                                       // no name
+        {brokerProgram().string(), "--proc=" + self, "--ipc=c1"},  // markers in the wrong order
+        {brokerProgram().string(), "--ipc=c2"},                    // no host
+        brokerArgs("c3", "abc"),                                   // pid text starting with a letter: 0
+        brokerArgs("c4", std::to_string(gone)),                    // a host that is gone
+        brokerArgs("../c5", self),                                 // a name that leaves the folder
+        brokerArgs("", self),                                      // no name
     };
     for (const auto& line : lines) EXPECT_EQ(runToEnd(line), 1) << line.back();
 }

@@ -21,7 +21,6 @@
 
 using namespace zv::ipc;
 using namespace zv::core;
-using zv::broker::BrokerService;
 using ::testing::_;
 using ::testing::DoAll;
 using ::testing::InSequence;
@@ -30,6 +29,7 @@ using ::testing::IsNull;
 using ::testing::NotNull;
 using ::testing::Return;
 using ::testing::SetArgPointee;
+using zv::broker::BrokerService;
 
 namespace {
 
@@ -127,7 +127,8 @@ TEST_F(DispatcherTest, TimestampSizeQueryPassesNoBuffer) {
     ASSERT_TRUE(proxy_->CreateVerifyContext(&context));
     EXPECT_CALL(core_, GetTimestampToken(kVerifyContext, IsNull(), NotNull(), NotNull()))
         .WillOnce(DoAll(SetArgPointee<2>(777u), Return(0u)));
-    sendRaw(request::GetTimestampToken, Argument::handle(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(context))),
+    sendRaw(request::GetTimestampToken,
+            Argument::handle(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(context))),
             Argument::number(0), Argument::number(0));
     const Message reply = readRaw();
     ASSERT_EQ(reply.values.size(), 4u);
@@ -180,9 +181,9 @@ TEST_F(DispatcherTest, KeysAreCheckedBeforeTheCore) {
     EXPECT_TRUE(proxy_->DestroySignContext(reinterpret_cast<SignContext*>(std::uintptr_t{context})));
 
     const std::uint8_t byte = 0;
-    for (SignContext* bad : {reinterpret_cast<SignContext*>(std::uintptr_t{context}),     // freed
-                             reinterpret_cast<SignContext*>(std::uintptr_t{12345}),       // never given out
-                             reinterpret_cast<SignContext*>(certificate)}) {              // a certificate
+    for (SignContext* bad : {reinterpret_cast<SignContext*>(std::uintptr_t{context}),  // freed
+                             reinterpret_cast<SignContext*>(std::uintptr_t{12345}),    // never given out
+                             reinterpret_cast<SignContext*>(certificate)}) {           // a certificate
         std::int32_t code = 0;
         EXPECT_EQ(proxy_->UpdateSign(bad, &byte, 1, 1, &code), kInvalidParameter);
         EXPECT_EQ(code, 120);
@@ -242,7 +243,8 @@ TEST_F(DispatcherTest, BuffersAreBoundedAndStartZeroed) {
 // Files are served only when they are images, so the sandboxed side cannot
 // read the user's other files through the broker.
 TEST_F(DispatcherTest, ReadFileDataServesImagesOnly) {
-    EXPECT_CALL(core_, GetImageSize(testing::StrEq("/home/u/key.pem"), NotNull(), NotNull())).WillRepeatedly(Return(false));
+    EXPECT_CALL(core_, GetImageSize(testing::StrEq("/home/u/key.pem"), NotNull(), NotNull()))
+        .WillRepeatedly(Return(false));
     EXPECT_CALL(core_, GetImageSize(testing::StrEq("/logo.jpg"), NotNull(), NotNull())).WillRepeatedly(Return(true));
     std::uint32_t length = 0;
     EXPECT_FALSE(proxy_->ReadFileData("/home/u/key.pem", nullptr, &length));
@@ -361,21 +363,21 @@ TEST_F(DispatcherTest, PropertiesTextsAndLengthsAreChecked) {
 TEST_F(DispatcherTest, SelectCertificateSpendsTheKeysItIsGiven) {
     auto [store, certificate] = findCertificate();
     ZvCertificate* chosen = reinterpret_cast<ZvCertificate*>(std::uintptr_t{0xC4051});
-    EXPECT_CALL(core_, SelectCertificate(0x22u, NotNull(), NotNull(), NotNull(), NotNull(), NotNull(), NotNull(),
-                                         NotNull()))
-        .WillOnce(Invoke([&](WindowId, StoreHandle* s, CertificateHandle* c, Zarvena::CWStringProxy* tsp,
-                             std::int32_t* cades, std::int32_t* appearance, Zarvena::CStringProxy* logo,
-                             std::int32_t* code) {
-            EXPECT_EQ(*s, kStore);
-            EXPECT_EQ(*c, kCertificate);
-            *c = chosen;
-            *tsp = u"http://tsa.test/";
-            *cades = 5;
-            *appearance = 4;
-            *logo = "/logo.jpg";
-            *code = 0;
-            return 0u;
-        }));
+    EXPECT_CALL(core_,
+                SelectCertificate(0x22u, NotNull(), NotNull(), NotNull(), NotNull(), NotNull(), NotNull(), NotNull()))
+        .WillOnce(
+            Invoke([&](WindowId, StoreHandle* s, CertificateHandle* c, Zarvena::CWStringProxy* tsp, std::int32_t* cades,
+                       std::int32_t* appearance, Zarvena::CStringProxy* logo, std::int32_t* code) {
+                EXPECT_EQ(*s, kStore);
+                EXPECT_EQ(*c, kCertificate);
+                *c = chosen;
+                *tsp = u"http://tsa.test/";
+                *cades = 5;
+                *appearance = 4;
+                *logo = "/logo.jpg";
+                *code = 0;
+                return 0u;
+            }));
     const CertificateHandle old = certificate;
     Zarvena::CWStringProxy tsp;
     Zarvena::CStringProxy logo;

@@ -39,7 +39,9 @@ protected:
         const PrivateKey key = KeyFile::load(TestPki::path("ee-2012-256.key.pem")).open(u"");
         const EVP_MD* md = EVP_get_digestbyname("md_gost12_256");
         CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_DETACHED | CMS_BINARY));
-        CMS_SignerInfo* si = CMS_add1_signer(cms.get(), signer.get(), key.get(), md, CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP | (withCertificate ? 0 : CMS_NOCERTS));
+        CMS_SignerInfo* si =
+            CMS_add1_signer(cms.get(), signer.get(), key.get(), md,
+                            CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP | (withCertificate ? 0 : CMS_NOCERTS));
         EXPECT_NE(si, nullptr);
         ESS_SIGNING_CERT_V2* sc = OSSL_ESS_signing_cert_v2_new_init(md, other.get(), nullptr, 1);
         unsigned char* der = nullptr;

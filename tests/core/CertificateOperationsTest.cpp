@@ -4,8 +4,8 @@
 #include <set>
 
 #include "SignTestSupport.h"
-#include "core/CertificateList.h"
 #include "contracts/MessageCodes.h"
+#include "core/CertificateList.h"
 #include "pki/certificates/Certificate.h"
 #include "zvlib/WinError.h"
 
@@ -41,7 +41,8 @@ TEST_F(CertificateOperations, ListHoldsUnexpiredGostCertificatesWithAKey) {
     ASSERT_EQ(zv::core::buildCertificateList(list), 0u);
     std::set<Bytes> listed;
     for (const auto& entry : list.entries) listed.insert(entry.certificate.encoding());
-    EXPECT_EQ(listed, (std::set<Bytes>{pkiBytes("ee-2012-256.cer"), pkiBytes("ee-future.cer"), pkiBytes("ee-2001.cer")}))
+    EXPECT_EQ(listed,
+              (std::set<Bytes>{pkiBytes("ee-2012-256.cer"), pkiBytes("ee-future.cer"), pkiBytes("ee-2001.cer")}))
         << "valid from tomorrow is listed; expired, RSA and keyless are not";
 
     const std::regex form(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2})");

@@ -44,8 +44,8 @@ Certificate make(const Made& m) {
                                    static_cast<int>(a.value.size()), -1, a.sameRdn ? -1 : 0);
     }
     X509_NAME* issuer = X509_NAME_new();
-    X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Выпускающий УЦ"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Выпускающий УЦ"),
+                               -1, -1, 0);
     X509_set_issuer_name(x, issuer);
     X509_NAME_free(issuer);
     ASN1_TIME_set_string(X509_getm_notBefore(x), m.notBefore);
@@ -117,8 +117,11 @@ TEST_F(CertificateText, OwnerRules) {
         std::vector<Attribute> subject;
         std::u16string owner;
     };
-    std::vector<Attribute> personalInn{{"2.5.4.4", "Смирнов"}, {"2.5.4.42", "Иван"}, {"2.5.4.3", "Смирнов Иван"},
-                                       {"1.2.643.3.131.1.1", "771000000022"}, {"1.2.643.100.1", "1027700132195"}};
+    std::vector<Attribute> personalInn{{"2.5.4.4", "Смирнов"},
+                                       {"2.5.4.42", "Иван"},
+                                       {"2.5.4.3", "Смирнов Иван"},
+                                       {"1.2.643.3.131.1.1", "771000000022"},
+                                       {"1.2.643.100.1", "1027700132195"}};
     std::vector<Attribute> ogrnip = legalEntity("ООО \"Ромашка\"");
     ogrnip.push_back({"1.2.643.100.5", "304770000123456"});
     const Case cases[] = {
@@ -161,7 +164,8 @@ TEST_F(CertificateText, SubjectIssuerValiditySerial) {
 
 TEST_F(CertificateText, FieldNamesAreExact) {
     const Certificate cert = pki("ee-2012-256");
-    for (const char* field : {"cn", "Cn", "dn", "", "Serial", "SerialNumber "}) EXPECT_EQ(text(cert, field), std::nullopt) << field;
+    for (const char* field : {"cn", "Cn", "dn", "", "Serial", "SerialNumber "})
+        EXPECT_EQ(text(cert, field), std::nullopt) << field;
     Zarvena::CWStringProxy out(u"untouched");
     EXPECT_FALSE(core().GetCertificateText(nullptr, "CN", &out));
     EXPECT_EQ(out.str(), u"untouched");

@@ -22,8 +22,8 @@ protected:
 
     std::string write(const std::string& name, const Bytes& bytes) {
         const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
 
@@ -57,9 +57,9 @@ TEST_F(FileDataTest, ImageSizes) {
         std::uint32_t width, height;
     };
     const Bytes gif = padded({'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0xC8, 0x00}, 40);
-    const Bytes png = padded({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0,
-                              0x01, 0x02, 0, 1, 0, 0},
-                             40);
+    const Bytes png = padded(
+        {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x01, 0x02, 0, 1, 0, 0},
+        40);
     Bytes notJfif = padded({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 0, 0x01, 0x40, 0x00, 0xF0}, 40);
     Bytes brokenWalk = jfif(0xC0, 10, 10, true);
     brokenWalk[20] = 0x00;  // the second segment does not start with FF

@@ -11,8 +11,8 @@
 namespace {
 
 using zv::messages::errorReport;
-using zv::messages::languageIndex;
 using zv::messages::LanguageEnglish;
+using zv::messages::languageIndex;
 using zv::messages::LanguageRussian;
 using zv::messages::messageText;
 using zv::messages::setLanguageIndex;
@@ -234,8 +234,7 @@ TEST_F(MessageCatalogueTest, ErrorReportWithoutSystemErrorIsTheTextAlone) {
 
 TEST_F(MessageCatalogueTest, ErrorReportForAnUndescribedCodeShowsTheUnknownCodeText) {
     setLanguageIndex(LanguageEnglish);
-    EXPECT_EQ(errorReport(133, 0x1234),
-              u"Internal IPC error.\n\n---\n[0x1234]\nUnknown error code (0x00001234)");
+    EXPECT_EQ(errorReport(133, 0x1234), u"Internal IPC error.\n\n---\n[0x1234]\nUnknown error code (0x00001234)");
 }
 
 }  // namespace

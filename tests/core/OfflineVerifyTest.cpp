@@ -32,11 +32,10 @@ std::string quoted(const std::string& s) {
 class PrivateServices {
 public:
     explicit PrivateServices(fs::path dir) : dir_(std::move(dir)) {
-        const std::string command = "ZVTESTSERVICES=" + quoted(ZV_TESTSERVICES) +
-                                    " ZV_SERVICES_WATCH_PID=" + std::to_string(::getpid()) + " bash " +
-                                    quoted(std::string(ZV_SOURCE_DIR) + "/tools/start-test-services.sh") + " " +
-                                    quoted(dir_.string()) + " >" + quoted((dir_.parent_path() / "start.log").string()) +
-                                    " 2>&1";
+        const std::string command =
+            "ZVTESTSERVICES=" + quoted(ZV_TESTSERVICES) + " ZV_SERVICES_WATCH_PID=" + std::to_string(::getpid()) +
+            " bash " + quoted(std::string(ZV_SOURCE_DIR) + "/tools/start-test-services.sh") + " " +
+            quoted(dir_.string()) + " >" + quoted((dir_.parent_path() / "start.log").string()) + " 2>&1";
         running_ = std::system(command.c_str()) == 0;
     }
     ~PrivateServices() { stop(); }
@@ -78,7 +77,7 @@ protected:
 
     // A signing through IPdfCore with the PKI's `who` from the user's store.
     static std::pair<std::uint32_t, Bytes> signThroughCore(const std::string& who, std::int32_t form,
-                                                            const std::string& tsaUrl, const Bytes& data) {
+                                                           const std::string& tsaUrl, const Bytes& data) {
         zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite)
             .add(pkiBytes(who + ".cer"), "file:" + fs::absolute(TestPki::path(who + ".key.pem")).string());
         const Bytes der = pkiBytes(who + ".cer");
@@ -95,7 +94,8 @@ protected:
         std::int32_t code = 0;
         Zarvena::CBlob signature;
         std::uint32_t result = core().BeginSign(cert, u"", 0, 0, options, context, &code);
-        if (result == 0) result = core().UpdateSign(context, data.data(), static_cast<std::uint32_t>(data.size()), 1, &code);
+        if (result == 0)
+            result = core().UpdateSign(context, data.data(), static_cast<std::uint32_t>(data.size()), 1, &code);
         if (result == 0) result = core().FinishSign(context, form, &signature, &code);
         EXPECT_TRUE(core().DestroySignContext(context));
         core().FreeCertificate(cert);

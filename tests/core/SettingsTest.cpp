@@ -14,8 +14,8 @@
 namespace zv::core {
 namespace {
 
-using messages::languageIndex;
 using messages::LanguageEnglish;
+using messages::languageIndex;
 using messages::LanguageRussian;
 using messages::setLanguageIndex;
 using registry::Access;
@@ -104,9 +104,9 @@ TEST_F(SettingsTest, ReadStopsAtTheFirstValueThatDoesNotFitTheBuffers) {
         bool laterValueSeen;
     };
     const Case cases[] = {
-        {1023, 3000, true},   // fits exactly
-        {1024, 10, false},    // the name leaves no room for its terminator
-        {10, 3001, false},    // data one byte too large
+        {1023, 3000, true},  // fits exactly
+        {1024, 10, false},   // the name leaves no room for its terminator
+        {10, 3001, false},   // data one byte too large
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "name " << c.nameLength << ", data " << c.dataBytes);
@@ -114,7 +114,8 @@ TEST_F(SettingsTest, ReadStopsAtTheFirstValueThatDoesNotFitTheBuffers) {
         put(HiveId::CurrentUser, kProductKey, std::u16string(c.nameLength, u'n'), type::kBinary, Bytes(c.dataBytes, 1));
         putText(HiveId::CurrentUser, kProductKey, u"Later", u"seen");
         Setting setting;
-        EXPECT_EQ(readSetting(HiveId::CurrentUser, kProductKey, u"Later", setting, SettingKind::Wide), c.laterValueSeen);
+        EXPECT_EQ(readSetting(HiveId::CurrentUser, kProductKey, u"Later", setting, SettingKind::Wide),
+                  c.laterValueSeen);
     }
 }
 
@@ -141,8 +142,7 @@ TEST_F(SettingsTest, WriteStoresFourByteNumbersAndTerminatedStrings) {
     ASSERT_TRUE(writeSetting(u"Software\\Zarvena\\PDF\\New\\Key\\", u"Text", setting, SettingKind::Wide));
     EXPECT_FALSE(writeSetting(kProductKey, u"Narrow", setting, SettingKind::Narrow));
 
-    EXPECT_EQ(get(HiveId::CurrentUser, kProductKey, u"Number"),
-              (Value{u"Number", type::kDword, Bytes{42, 0, 0, 0}}));
+    EXPECT_EQ(get(HiveId::CurrentUser, kProductKey, u"Number"), (Value{u"Number", type::kDword, Bytes{42, 0, 0, 0}}));
     EXPECT_EQ(get(HiveId::CurrentUser, u"Software\\Zarvena\\PDF\\New\\Key", u"Text"),
               (Value{u"Text", type::kString, registry::textData(u"Текст")}));
     EXPECT_FALSE(get(HiveId::CurrentUser, kProductKey, u"Narrow").has_value());
@@ -155,12 +155,12 @@ TEST_F(SettingsTest, WriteStoresFourByteNumbersAndTerminatedStrings) {
 
 struct LanguageCase {
     const char* label;
-    std::optional<Value> stored;   // Language as found in the hive
+    std::optional<Value> stored;  // Language as found in the hive
     std::int32_t indexBefore;
     bool result;
     std::u16string tag;
     std::int32_t indexAfter;
-    Value storedAfter;             // Language in the hive afterwards
+    Value storedAfter;  // Language in the hive afterwards
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.label; }
@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"ExpandString", language(u"EN", type::kExpandString), LanguageRussian, true, u"EN",
                      LanguageEnglish, language(u"EN", type::kExpandString)},
         // A number named Language is not found, and "RU" replaces it.
-        LanguageCase{"StoredAsNumber", Value{u"Language", type::kDword, registry::dwordData(0)}, LanguageEnglish,
-                     true, u"RU", LanguageRussian, language(u"RU")},
+        LanguageCase{"StoredAsNumber", Value{u"Language", type::kDword, registry::dwordData(0)}, LanguageEnglish, true,
+                     u"RU", LanguageRussian, language(u"RU")},
         LanguageCase{"Missing", std::nullopt, LanguageEnglish, true, u"RU", LanguageRussian, language(u"RU")}),
     [](const auto& param) { return std::string(param.param.label); });
 
@@ -303,22 +303,20 @@ TEST_P(RegisterDefaultHandlerTest, RegistersUnderTheHostsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, RegisterDefaultHandlerTest,
-    ::testing::Values(
-        HostCase{"Reader11", "Reader", 11, 0, u"Reader11", u"Acrobat Reader\\11.0\\"},
-        HostCase{"Acrobat9", "Exchange-Pro", 9, 0, u"Acrobat9", u"Adobe Acrobat\\9.0\\"},
-        // The product name must be exactly "Reader".
-        HostCase{"LowerCaseReader", "reader", 10, 0, u"Acrobat10", u"Adobe Acrobat\\10.0\\"},
-        HostCase{"AcrobatDC", "Exchange-Pro", 20, 20, u"AcrobatDC", u"Adobe Acrobat\\DC\\"},
-        HostCase{"ReaderDC", "Reader", 15, 20, u"ReaderDC", u"Acrobat Reader\\DC\\"},
-        HostCase{"Acrobat2015", "Exchange-Pro", 15, 30, u"Acrobat2015", u"Adobe Acrobat\\2015\\"},
-        HostCase{"Acrobat2017", "Exchange-Pro", 17, 30, u"Acrobat2017", u"Adobe Acrobat\\2017\\"},
-        HostCase{"Reader2020", "Reader", 20, 30, u"Reader2020", u"Acrobat Reader\\2020\\"},
-        HostCase{"Beta", "Exchange-Pro", 21, 10, u"AcrobatBeta", u"Adobe Acrobat\\Beta\\"},
-        HostCase{"Reader12", "Reader", 12, 20, u"", u""},
-        HostCase{"Reader13", "Reader", 13, 0, u"", u""},
-        HostCase{"Acrobat14", "Exchange-Pro", 14, 30, u"", u""},
-        HostCase{"Classic16", "Exchange-Pro", 16, 30, u"", u""},
-        HostCase{"UnknownTrack", "Reader", 20, 0, u"", u""}),
+    ::testing::Values(HostCase{"Reader11", "Reader", 11, 0, u"Reader11", u"Acrobat Reader\\11.0\\"},
+                      HostCase{"Acrobat9", "Exchange-Pro", 9, 0, u"Acrobat9", u"Adobe Acrobat\\9.0\\"},
+                      // The product name must be exactly "Reader".
+                      HostCase{"LowerCaseReader", "reader", 10, 0, u"Acrobat10", u"Adobe Acrobat\\10.0\\"},
+                      HostCase{"AcrobatDC", "Exchange-Pro", 20, 20, u"AcrobatDC", u"Adobe Acrobat\\DC\\"},
+                      HostCase{"ReaderDC", "Reader", 15, 20, u"ReaderDC", u"Acrobat Reader\\DC\\"},
+                      HostCase{"Acrobat2015", "Exchange-Pro", 15, 30, u"Acrobat2015", u"Adobe Acrobat\\2015\\"},
+                      HostCase{"Acrobat2017", "Exchange-Pro", 17, 30, u"Acrobat2017", u"Adobe Acrobat\\2017\\"},
+                      HostCase{"Reader2020", "Reader", 20, 30, u"Reader2020", u"Acrobat Reader\\2020\\"},
+                      HostCase{"Beta", "Exchange-Pro", 21, 10, u"AcrobatBeta", u"Adobe Acrobat\\Beta\\"},
+                      HostCase{"Reader12", "Reader", 12, 20, u"", u""}, HostCase{"Reader13", "Reader", 13, 0, u"", u""},
+                      HostCase{"Acrobat14", "Exchange-Pro", 14, 30, u"", u""},
+                      HostCase{"Classic16", "Exchange-Pro", 16, 30, u"", u""},
+                      HostCase{"UnknownTrack", "Reader", 20, 0, u"", u""}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(SettingsTest, RegisterDefaultHandlerNeedsTheInstallersValues) {

@@ -95,8 +95,7 @@ void expectOtherHash(const Tlv& otherHash, const std::string& digestOid, const B
     EXPECT_EQ(parts[1].content, digest(digestOid, over)) << what;
 }
 
-class SignForms : public SignSandbox,
-                  public ::testing::WithParamInterface<std::tuple<Algorithm, std::int32_t>> {
+class SignForms : public SignSandbox, public ::testing::WithParamInterface<std::tuple<Algorithm, std::int32_t>> {
 protected:
     void checkXLong(CMS_ContentInfo* cms, const std::string& digestOid);
 };
@@ -213,12 +212,12 @@ TEST_P(SignForms, OpensslAcceptsTheSignatureAndItsTimeStamps) {
     if (form == 93) checkXLong(cms.get(), algorithm.digestOid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gost, SignForms, ::testing::Combine(::testing::ValuesIn(kAlgorithms), ::testing::Values(1, 5, 93)),
-    [](const ::testing::TestParamInfo<SignForms::ParamType>& param) {
-        std::string name = std::get<0>(param.param).who;
-        for (char& c : name) c = c == '-' ? '_' : c;
-        return name + "_form" + std::to_string(std::get<1>(param.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Gost, SignForms,
+                         ::testing::Combine(::testing::ValuesIn(kAlgorithms), ::testing::Values(1, 5, 93)),
+                         [](const ::testing::TestParamInfo<SignForms::ParamType>& param) {
+                             std::string name = std::get<0>(param.param).who;
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return name + "_form" + std::to_string(std::get<1>(param.param));
+                         });
 
 }  // namespace signtest

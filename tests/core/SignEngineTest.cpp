@@ -197,10 +197,9 @@ TEST_F(SignEngine, PromptsOnlyWhenTheSettingOrTheCallerAllowsThem) {
         });
         SignContext* context = contextAt(0, nullptr);
         std::int32_t mc = 0;
-        const std::uint32_t result =
-            core().BeginSign(handleOf("ee-pin"), u"", 0x4242, c.interactive, {}, context, &mc);
-        const std::string what = "bShowConfirmWnd " + std::to_string(c.showConfirmWnd) + ", interactive " +
-                                 std::to_string(c.interactive);
+        const std::uint32_t result = core().BeginSign(handleOf("ee-pin"), u"", 0x4242, c.interactive, {}, context, &mc);
+        const std::string what =
+            "bShowConfirmWnd " + std::to_string(c.showConfirmWnd) + ", interactive " + std::to_string(c.interactive);
         EXPECT_EQ(asked, c.prompts ? 1 : 0) << what;
         if (c.prompts) {
             EXPECT_EQ(result, 0u) << what;

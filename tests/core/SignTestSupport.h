@@ -19,9 +19,9 @@
 
 #include "contracts/PdfCore.h"
 #include "core/Settings.h"
+#include "pki/PkiTestSupport.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/openssl/GostEngine.h"
-#include "pki/PkiTestSupport.h"
 #include "support/CmsTestSupport.h"
 #include "support/CoreSandbox.h"
 #include "support/TestPki.h"
@@ -218,18 +218,19 @@ protected:
 
     // `openssl cms -verify` of a detached signature against the test root.
     bool cmsVerifies(const Bytes& signature, const Bytes& data) const {
-        const auto r = openssl({"cms", "-verify", "-binary", "-inform", "DER", "-in", write("sig.der", signature).string(),
-                                "-content", write("data.bin", data).string(), "-CAfile",
-                                TestPki::path("ca-chain.pem").string(), "-purpose", "any", "-out", "/dev/null"});
+        const auto r =
+            openssl({"cms", "-verify", "-binary", "-inform", "DER", "-in", write("sig.der", signature).string(),
+                     "-content", write("data.bin", data).string(), "-CAfile", TestPki::path("ca-chain.pem").string(),
+                     "-purpose", "any", "-out", "/dev/null"});
         EXPECT_EQ(r.status, 0) << r.err;
         return r.status == 0;
     }
 
     // `openssl ts -verify` of a time-stamp token over data.
     bool tokenVerifies(const Bytes& token, const Bytes& data) const {
-        const auto r = openssl({"ts", "-verify", "-token_in", "-in", write("token.der", token).string(), "-data",
-                                write("stamped.bin", data).string(), "-CAfile",
-                                TestPki::path("ca-chain.pem").string()});
+        const auto r =
+            openssl({"ts", "-verify", "-token_in", "-in", write("token.der", token).string(), "-data",
+                     write("stamped.bin", data).string(), "-CAfile", TestPki::path("ca-chain.pem").string()});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         return r.status == 0;
     }

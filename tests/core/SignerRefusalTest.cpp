@@ -33,10 +33,8 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"ee-expired", win::CERT_E_EXPIRED},
-    {"ee-future", win::CERT_E_EXPIRED},
-    {"ee-revoked", win::CRYPT_E_REVOKED},
-    {"ee-revoked-ocsp", win::CRYPT_E_REVOKED},
+    {"ee-expired", win::CERT_E_EXPIRED},      {"ee-future", win::CERT_E_EXPIRED},
+    {"ee-revoked", win::CRYPT_E_REVOKED},     {"ee-revoked-ocsp", win::CRYPT_E_REVOKED},
     {"ee-revoked-crl", win::CRYPT_E_REVOKED},
 };
 
@@ -70,7 +68,8 @@ TEST_P(SignerRefused, AtBeginSignWithTheCertificateMessage) {
     EXPECT_TRUE(s.signature.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signers, SignerRefused, ::testing::Combine(::testing::ValuesIn(kRefusals), ::testing::Values(1, 5, 93)),
+INSTANTIATE_TEST_SUITE_P(Signers, SignerRefused,
+                         ::testing::Combine(::testing::ValuesIn(kRefusals), ::testing::Values(1, 5, 93)),
                          [](const auto& p) {
                              std::string name = std::get<0>(p.param).who;
                              for (char& c : name) c = c == '-' ? '_' : c;
@@ -94,7 +93,7 @@ Fields verified(const Bytes& certificate, const Bytes& signature, const Bytes& d
     std::int32_t type = 0;
     std::int32_t code = 0;
     EXPECT_EQ(core.BeginVerify(certificate.data(), static_cast<std::uint32_t>(certificate.size()), signature.data(),
-                                 static_cast<std::uint32_t>(signature.size()), context, nullptr, &type, &code),
+                               static_cast<std::uint32_t>(signature.size()), context, nullptr, &type, &code),
               0u);
     EXPECT_EQ(core.UpdateVerify(context, data.data(), static_cast<std::uint32_t>(data.size()), 1, &code), 0u);
     VerifyResult r;

@@ -29,10 +29,9 @@ TEST(VerifyResultTable, CadesStatuses) {
         std::int32_t status;
         Row row;
     } rows[] = {
-        {1, {7, 0, 1, 2, false}},  {2, {7, 0, 1, 2, false}},   {4, {7, 0, 1, 2, false}},
-        {3, {7, 0, 1, 3, false}},  {9, {7, 0, 1, 3, false}},   {5, {7, 0, 1, 6, false}},
-        {6, {7, 0, 1, 10, false}}, {7, {7, 0, 1, 11, false}},  {8, {6, 0, 1, 2, false}},
-        {12, {6, 0, 1, 2, false}}, {10, {0, 0, 1, 0, false}},  {-1, {0, 0, 1, 0, false}},
+        {1, {7, 0, 1, 2, false}}, {2, {7, 0, 1, 2, false}},  {4, {7, 0, 1, 2, false}},  {3, {7, 0, 1, 3, false}},
+        {9, {7, 0, 1, 3, false}}, {5, {7, 0, 1, 6, false}},  {6, {7, 0, 1, 10, false}}, {7, {7, 0, 1, 11, false}},
+        {8, {6, 0, 1, 2, false}}, {12, {6, 0, 1, 2, false}}, {10, {0, 0, 1, 0, false}}, {-1, {0, 0, 1, 0, false}},
     };
     for (const auto& r : rows) expectRow(cadesOutcome(r.status, true), r.row, r.status);
     // The verification could not run at all.

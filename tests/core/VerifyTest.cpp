@@ -159,20 +159,19 @@ TEST_P(ChainProblem, GivesTheIdentityStatusOfTheTable) {
     EXPECT_EQ(fieldsOf(v.result), c.plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chains, ChainProblem,
-    ::testing::Values(ChainCase{"ee-expired", {7, 0, 1, 3}, {7, 0, 3, 3}},
-                      ChainCase{"ee-revoked", {7, 0, 1, 10}, {7, 0, 3, 10}},
-                      ChainCase{"ee-revoked-ocsp", {7, 0, 1, 10}, {7, 0, 3, 10}},
-                      ChainCase{"ee-revoked-crl", {7, 0, 1, 10}, {7, 0, 3, 10}},
-                      // Its OCSP responder and CRL do not answer (unknown and
-                      // offline together): revocation not checked, never revoked.
-                      ChainCase{"ee-deadocsp", {7, 0, 1, 11}, {7, 0, 3, 11}}),
-    [](const auto& param) {
-        std::string name = param.param.who;
-        for (char& ch : name) ch = ch == '-' ? '_' : ch;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Chains, ChainProblem,
+                         ::testing::Values(ChainCase{"ee-expired", {7, 0, 1, 3}, {7, 0, 3, 3}},
+                                           ChainCase{"ee-revoked", {7, 0, 1, 10}, {7, 0, 3, 10}},
+                                           ChainCase{"ee-revoked-ocsp", {7, 0, 1, 10}, {7, 0, 3, 10}},
+                                           ChainCase{"ee-revoked-crl", {7, 0, 1, 10}, {7, 0, 3, 10}},
+                                           // Its OCSP responder and CRL do not answer (unknown and
+                                           // offline together): revocation not checked, never revoked.
+                                           ChainCase{"ee-deadocsp", {7, 0, 1, 11}, {7, 0, 3, 11}}),
+                         [](const auto& param) {
+                             std::string name = param.param.who;
+                             for (char& ch : name) ch = ch == '-' ? '_' : ch;
+                             return name;
+                         });
 
 TEST_F(VerifySandbox, TimeStampedSignatureIsJudgedAtItsTime) {
     // Revoked an hour ago: a CAdES-T stamped now shows it revoked too.
@@ -280,8 +279,8 @@ TEST_F(VerifySandbox, BadInputGivesItsMessageCodeAndNeverACrash) {
     garbageAfter.insert(garbageAfter.end(), {0, 0, 7});
     const Bytes notToken{0x30, 0x03, 0x02, 0x01, 0x05};  // SEQUENCE { INTEGER 5 }
     const Bytes octets{0x04, 0x01, 0x00};
-    const Bytes dataContent{0x30, 0x0F, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01,
-                            0xA0, 0x02, 0x04, 0x00};  // ContentInfo of type data
+    const Bytes dataContent{0x30, 0x0F, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7,
+                            0x0D, 0x01, 0x07, 0x01, 0xA0, 0x02, 0x04, 0x00};  // ContentInfo of type data
 
     const BadInput cases[] = {
         {"not CMS", cert, Bytes{'h', 'e', 'l', 'l', 'o'}, win::CRYPT_E_ASN1_BADTAG, 126, -1},
@@ -298,10 +297,9 @@ TEST_F(VerifySandbox, BadInputGivesItsMessageCodeAndNeverACrash) {
         ASSERT_TRUE(core().CreateVerifyContext(&context));
         std::int32_t type = 42, code = 42;
         Zarvena::CStringProxy time("unchanged");
-        const std::uint32_t result =
-            core().BeginVerify(c.certificate.data(), static_cast<std::uint32_t>(c.certificate.size()),
-                               c.signature.data(), static_cast<std::uint32_t>(c.signature.size()), context, &time,
-                               &type, &code);
+        const std::uint32_t result = core().BeginVerify(
+            c.certificate.data(), static_cast<std::uint32_t>(c.certificate.size()), c.signature.data(),
+            static_cast<std::uint32_t>(c.signature.size()), context, &time, &type, &code);
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(Zarvena::getLastError(), c.result) << c.name;
         EXPECT_EQ(code, c.messageCode) << c.name;
@@ -336,11 +334,16 @@ TEST_F(VerifySandbox, InvalidUseIsRefused) {
         std::function<std::uint32_t()> run;
     };
     const Call refused[] = {
-        {"null certificate", [&] { return core().BeginVerify(nullptr, n(cert), sig.data(), n(sig), context, nullptr, &type, &code); }},
-        {"empty certificate", [&] { return core().BeginVerify(cert.data(), 0, sig.data(), n(sig), context, nullptr, &type, &code); }},
-        {"null signature", [&] { return core().BeginVerify(cert.data(), n(cert), nullptr, n(sig), context, nullptr, &type, &code); }},
-        {"empty signature", [&] { return core().BeginVerify(cert.data(), n(cert), sig.data(), 0, context, nullptr, &type, &code); }},
-        {"null context", [&] { return core().BeginVerify(cert.data(), n(cert), sig.data(), n(sig), nullptr, nullptr, &type, &code); }},
+        {"null certificate",
+         [&] { return core().BeginVerify(nullptr, n(cert), sig.data(), n(sig), context, nullptr, &type, &code); }},
+        {"empty certificate",
+         [&] { return core().BeginVerify(cert.data(), 0, sig.data(), n(sig), context, nullptr, &type, &code); }},
+        {"null signature",
+         [&] { return core().BeginVerify(cert.data(), n(cert), nullptr, n(sig), context, nullptr, &type, &code); }},
+        {"empty signature",
+         [&] { return core().BeginVerify(cert.data(), n(cert), sig.data(), 0, context, nullptr, &type, &code); }},
+        {"null context",
+         [&] { return core().BeginVerify(cert.data(), n(cert), sig.data(), n(sig), nullptr, nullptr, &type, &code); }},
         {"content before BeginVerify", [&] { return core().UpdateVerify(context, &byte, 1, 1, &code); }},
     };
     for (const Call& c : refused) {

@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "contracts/PdfCore.h"
-#include "pki/certificates/CertStore.h"
-#include "pki/certificates/Certificate.h"
-#include "pki/openssl/GostAlgorithms.h"
-#include "pki/openssl/GostEngine.h"
-#include "pki/keys/KeyFile.h"
 #include "pki/PkiTestSupport.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "pki/cades/CadesEnhancer.h"
 #include "pki/cades/CadesXLongEncoder.h"
+#include "pki/certificates/CertStore.h"
+#include "pki/certificates/Certificate.h"
 #include "pki/chain/ChainEngine.h"
+#include "pki/keys/KeyFile.h"
+#include "pki/openssl/GostAlgorithms.h"
+#include "pki/openssl/GostEngine.h"
 #include "support/CmsTestSupport.h"
 #include "support/CoreSandbox.h"
 #include "support/TestPki.h"
@@ -127,14 +127,24 @@ protected:
     // A plain detached CMS signature by `openssl cms -sign`.
     Bytes opensslSign(const std::string& who, const Bytes& data, bool attributes = true) const {
         const fs::path pem = dir_ / (who + ".pem");
-        EXPECT_EQ(pkitest::openssl({"x509", "-inform", "DER", "-in", TestPki::path(who + ".cer").string(), "-out",
-                                    pem.string()},
-                                   dir_)
-                      .status,
-                  0);
-        std::vector<std::string> args{"cms",     "-sign",   "-binary", "-in",        write("content.bin", data).string(),
-                                      "-signer", pem.string(), "-inkey", TestPki::path(who + ".key.pem").string(),
-                                      "-outform", "DER",     "-out",    (dir_ / "plain.der").string()};
+        EXPECT_EQ(
+            pkitest::openssl(
+                {"x509", "-inform", "DER", "-in", TestPki::path(who + ".cer").string(), "-out", pem.string()}, dir_)
+                .status,
+            0);
+        std::vector<std::string> args{"cms",
+                                      "-sign",
+                                      "-binary",
+                                      "-in",
+                                      write("content.bin", data).string(),
+                                      "-signer",
+                                      pem.string(),
+                                      "-inkey",
+                                      TestPki::path(who + ".key.pem").string(),
+                                      "-outform",
+                                      "DER",
+                                      "-out",
+                                      (dir_ / "plain.der").string()};
         if (!attributes) args.push_back("-noattr");
         const auto r = pkitest::openssl(args, dir_);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -166,7 +176,6 @@ protected:
         EXPECT_TRUE(core().DestroyVerifyContext(context));
         return out;
     }
-
 };
 
 // The four numbers, for readable comparisons.

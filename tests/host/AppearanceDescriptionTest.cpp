@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/appearance/AppearanceDescription.h"
 #include "host/HostError.h"
+#include "host/appearance/AppearanceDescription.h"
 
 namespace {
 

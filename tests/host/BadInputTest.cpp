@@ -2,8 +2,8 @@
 // a signature was written completely.
 
 #include "SigningFixture.h"
-#include "host/document/FieldSigner.h"
 #include "host/HostError.h"
+#include "host/document/FieldSigner.h"
 #include "host/validation/SignatureValidator.h"
 #include "support/PdfRevisions.h"
 #include "zvlib/WinError.h"
@@ -31,8 +31,9 @@ TEST_F(SigningFixture, BrokenDocumentsDoNotOpen) {
         {"truncated", good.substr(0, good.size() / 2), "startxref"},
         {"no eof", good.substr(0, good.size() - 6), "%%EOF"},
         {"startxref past the end", good.substr(0, good.rfind("startxref")) + "startxref\n999999\n%%EOF\n", "outside"},
-        {"broken xref", good.substr(0, good.rfind("xref\n0")) + "xref\n0 7\nbroken\ntrailer<<>>\nstartxref\n" +
-                             std::to_string(good.rfind("xref\n0")) + "\n%%EOF\n",
+        {"broken xref",
+         good.substr(0, good.rfind("xref\n0")) + "xref\n0 7\nbroken\ntrailer<<>>\nstartxref\n" +
+             std::to_string(good.rfind("xref\n0")) + "\n%%EOF\n",
          "not a readable PDF"},
     };
     for (const Case& c : cases) {
@@ -69,7 +70,8 @@ TEST_F(SigningFixture, RefusedSignaturesLeaveTheFileAsItWas) {
          "out of range"},
         {"malformed description", [](SignArgs& a) { a.appearance = R"({"pageNumber": "0","coords" : [1,2,3,0],})"; },
          [] {}, "appearance description"},
-        {"unknown CAdES type", [](SignArgs& a) { a.cadesType = 2; }, [] {}, "Указанный формат подписи не поддерживается."},
+        {"unknown CAdES type", [](SignArgs& a) { a.cadesType = 2; }, [] {},
+         "Указанный формат подписи не поддерживается."},
         {"no certificate in the store", [](SignArgs& a) { a.certificate = "3082"; }, [] {}, "incorrect value"},
         {"handler refuses", [](SignArgs&) {}, [this] { state_->failSigning = true; }, "контейнеру"},
         {"value longer than its placeholder", [](SignArgs&) {}, [this] { state_->oversize = true; }, "placeholder"},
@@ -91,7 +93,8 @@ TEST_F(SigningFixture, RefusedSignaturesLeaveTheFileAsItWas) {
             EXPECT_NE(Zarvena::text::utf16ToUtf8(result.text).find(c.says), std::string::npos)
                 << c.name << ": " << Zarvena::text::utf16ToUtf8(result.text);
             EXPECT_EQ(readFile(file), original) << c.name;
-            EXPECT_EQ(filesIn(scratch_.path()), std::vector<fs::path>{"doc.pdf"}) << c.name << ": a temporary file was left";
+            EXPECT_EQ(filesIn(scratch_.path()), std::vector<fs::path>{"doc.pdf"})
+                << c.name << ": a temporary file was left";
         }
         state_->failSigning = state_->oversize = false;
     }
@@ -106,7 +109,8 @@ TEST_F(SigningFixture, AFieldNameInUseIsRefused) {
     ASSERT_EQ(doc.Open(file), -1);
     zv::host::FieldRequest request;
     request.fieldName = "Signature1";
-    request.parameters->putDict("oEndUserSignCert").putText("binary", Zarvena::text::utf8ToUtf16(certificateHex("ee-2012-256.cer")));
+    request.parameters->putDict("oEndUserSignCert")
+        .putText("binary", Zarvena::text::utf8ToUtf16(certificateHex("ee-2012-256.cer")));
     try {
         zv::host::FieldSigner(*host_, host_->handler()).sign(*doc.document(), request);
         ADD_FAILURE() << "signed into an existing field";
@@ -141,23 +145,25 @@ TEST_F(SigningFixture, HostileByteRangesAndContentsAreReported) {
         std::string bytes;
         const char* says;
     } cases[] = {
-        {"outside the file", withRange("[0 " + n(sig.range[1]) + " " + n(sig.range[2]) + " " + n(sig.range[3] + 100) + "]"),
-         "outside"},
+        {"outside the file",
+         withRange("[0 " + n(sig.range[1]) + " " + n(sig.range[2]) + " " + n(sig.range[3] + 100) + "]"), "outside"},
         {"overlapping", withRange("[0 " + n(sig.range[2] + 10) + " " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"),
          "overlap"},
-        {"not from the start", withRange("[5 " + n(sig.range[1] - 5) + " " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"),
-         "beginning"},
+        {"not from the start",
+         withRange("[5 " + n(sig.range[1] - 5) + " " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"), "beginning"},
         {"negative", withRange("[0 -1 " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"), "non-negative"},
-        {"gap not the contents", withRange("[0 " + n(sig.range[1] - 1) + " " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"),
-         "gap"},
-        {"non-zero bytes after the signature", [&] {
+        {"gap not the contents",
+         withRange("[0 " + n(sig.range[1] - 1) + " " + n(sig.range[2]) + " " + n(sig.range[3]) + "]"), "gap"},
+        {"non-zero bytes after the signature",
+         [&] {
              // The last padding byte of /Contents, just before its '>'.
              std::string bytes = good;
              bytes.replace(sig.range[2] - 3, 2, "7F");
              return bytes;
          }(),
          "zero padding"},
-        {"contents not hex", [&] {
+        {"contents not hex",
+         [&] {
              std::string bytes = good;
              bytes[sig.range[1] + 3] = 'Z';
              return bytes;
@@ -189,8 +195,9 @@ TEST_F(SigningFixture, HostileRevisionsNeverValidate) {
     const std::string good = readFile(file);
     // The page again, with a larger media box.
     const std::map<int, std::string> pageChanged{
-        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Contents 5 0 R "
-            "/Resources << /Font << /F1 3 0 R >> >> >>"}};
+        {4,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Contents 5 0 R "
+         "/Resources << /Font << /F1 3 0 R >> >> >>"}};
     const auto appended = [&](std::optional<std::string> prev, std::string prefix = {}) {
         testsupport::PdfUpdate update;
         update.objects = pageChanged;
@@ -222,7 +229,8 @@ TEST_F(SigningFixture, HostileRevisionsNeverValidate) {
         }
         for (const auto& o : zv::host::SignatureValidator(*host_).validateAll(*doc.document()))
             EXPECT_FALSE(o.valid()) << c.name << ": " << o.fieldName;
-        const zv::host::ScriptValue answer = doc.GetJSObject()->call("ZVVerify", {false, false, text(""), false, false});
+        const zv::host::ScriptValue answer =
+            doc.GetJSObject()->call("ZVVerify", {false, false, text(""), false, false});
         EXPECT_EQ(answer.kind, zv::host::ScriptValue::Kind::Text) << c.name;
         EXPECT_FALSE(answer.text.empty()) << c.name;
     }

@@ -35,8 +35,8 @@ TEST(FormScript, AcceptsOneAssignmentWithJavaScriptEscapes) {
 TEST(FormScript, RejectsEverythingElseAndKeepsTheOldValues) {
     const char* lines[] = {
         "",
-        "x = \"a\"",                          // no semicolon
-        "x = \"a\"; y = \"b\";",             // a second statement smuggled in
+        "x = \"a\"",              // no semicolon
+        "x = \"a\"; y = \"b\";",  // a second statement smuggled in
         "x = \"a\" + \"b\";",
         "x = 'a\";",
         "x = \"unterminated;",

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "SigningFixture.h"
-#include "host/document/FieldSigner.h"
 #include "host/HostError.h"
+#include "host/document/FieldSigner.h"
 #include "zvlib/WinError.h"
 
 using namespace hosttest;
@@ -66,8 +66,7 @@ bool matches(const std::u16string& text, const std::u16string& expected) {
 
 // Each runs in a host restarted in the language of the case.
 const MessageCase kMessages[] = {
-    {"argument_count",
-     [](HostMessages& t) { return t.callOn(t.document(), "ZVSign", {true}); },
+    {"argument_count", [](HostMessages& t) { return t.callOn(t.document(), "ZVSign", {true}); },
      u"ZVSign takes 11 arguments.", u"ZVSign принимает аргументов: 11.", win::DISP_E_BADPARAMCOUNT},
     {"argument_type",
      [](HostMessages& t) {
@@ -77,8 +76,7 @@ const MessageCase kMessages[] = {
          return t.callOn(t.document(), "ZVSign", args);
      },
      u"ZVSign: argument 8 has the wrong type.", u"ZVSign: аргумент 8 неверного типа.", win::DISP_E_TYPEMISMATCH},
-    {"unknown_function",
-     [](HostMessages& t) { return t.callOn(t.document(), "ZVFrobnicate", {}); },
+    {"unknown_function", [](HostMessages& t) { return t.callOn(t.document(), "ZVFrobnicate", {}); },
      u"There is no script function ZVFrobnicate.", u"Нет функции сценария ZVFrobnicate.", win::DISP_E_UNKNOWNNAME},
     {"page_out_of_range",
      [](HostMessages& t) {
@@ -168,14 +166,14 @@ TEST_P(HostMessagesIn, TextAndCode) {
     EXPECT_EQ(f.code, c.code) << std::hex << f.code;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, HostMessagesIn,
-    ::testing::Combine(::testing::ValuesIn(kMessages),
-                       ::testing::Values(zv::host::HostLanguage::English, zv::host::HostLanguage::Russian)),
-    [](const auto& p) {
-        return std::string(std::get<0>(p.param).name) +
-               (std::get<1>(p.param) == zv::host::HostLanguage::Russian ? "_ru" : "_en");
-    });
+INSTANTIATE_TEST_SUITE_P(Failures, HostMessagesIn,
+                         ::testing::Combine(::testing::ValuesIn(kMessages),
+                                            ::testing::Values(zv::host::HostLanguage::English,
+                                                              zv::host::HostLanguage::Russian)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) == zv::host::HostLanguage::Russian ? "_ru" : "_en");
+                         });
 
 // The document that cannot be opened says so in the host's words, then the
 // reader's details.

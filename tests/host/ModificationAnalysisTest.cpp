@@ -17,10 +17,10 @@
 #include <tuple>
 
 #include "host/HostError.h"
-#include "host/validation/ModificationAnalysis.h"
 #include "host/document/PdfDocument.h"
-#include "support/PdfRevisionEdits.h"
+#include "host/validation/ModificationAnalysis.h"
 #include "support/PdfBuilder.h"
+#include "support/PdfRevisionEdits.h"
 #include "support/PdfRevisions.h"
 #include "support/ScratchDir.h"
 
@@ -28,15 +28,27 @@ namespace {
 
 using Scratch = testsupport::ScratchDir;
 
-using zv::host::ModificationClass;
 using testsupport::PdfUpdate;
 using testsupport::RevisionEditor;
 using testsupport::streamBody;
+using zv::host::ModificationClass;
 
 // Object numbers of the form document.
 enum : int {
-    kCatalog = 1, kPages, kPage, kContent, kText, kForm, kLocked, kSigned, kSignature, kTextAppearance, kEmptySig,
-    kSquare, kOrphan, kFont
+    kCatalog = 1,
+    kPages,
+    kPage,
+    kContent,
+    kText,
+    kForm,
+    kLocked,
+    kSigned,
+    kSignature,
+    kTextAppearance,
+    kEmptySig,
+    kSquare,
+    kOrphan,
+    kFont
 };
 
 // A one-page form document; `docMdp` 1-3 certifies it (the signed field's
@@ -47,22 +59,26 @@ std::string formDocument(int docMdp, std::size_t padding = 0) {
     const std::string perms = docMdp != 0 ? " /Perms << /DocMDP 9 0 R >>" : "";
     pdf.add("<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R" + perms + " >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-            " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R] >>");
+    pdf.add(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R] >>");
     pdf.add(streamBody("BT /F1 24 Tf 72 720 Td (Contract) Tj ET"));
-    pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text1) /V (old) /Rect [72 600 272 620] /P 3 0 R"
-            " /AP << /N 10 0 R >> >>");
+    pdf.add(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text1) /V (old) /Rect [72 600 272 620] /P 3 0 R"
+        " /AP << /N 10 0 R >> >>");
     pdf.add("<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) >>");
     pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (Locked) /Ff 1 /V (fixed) /Rect [72 560 272 580] /P 3 0 R >>");
     pdf.add("<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig1) /V 9 0 R /F 132 /Rect [0 0 0 0] /P 3 0 R >>");
     const std::string reference =
-        docMdp != 0 ? " /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P " +
-                          std::to_string(docMdp) + " /V /1.2 >> >>]"
-                    : "";
+        docMdp != 0
+            ? " /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P " +
+                  std::to_string(docMdp) + " /V /1.2 >> >>]"
+            : "";
     pdf.add("<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 0 0 0] /Contents <00>" +
             reference + " >>");
-    pdf.add(streamBody("/Tx BMC BT /F1 12 Tf 2 4 Td (old) Tj ET EMC", "/Type /XObject /Subtype /Form /BBox [0 0 200 20]"
-                                                                    " /Resources << /Font << /F1 14 0 R >> >>"));
+    pdf.add(streamBody("/Tx BMC BT /F1 12 Tf 2 4 Td (old) Tj ET EMC",
+                       "/Type /XObject /Subtype /Form /BBox [0 0 200 20]"
+                       " /Resources << /Font << /F1 14 0 R >> >>"));
     pdf.add("<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig2) /F 4 /Rect [300 100 500 150] /P 3 0 R >>");
     pdf.add("<< /Type /Annot /Subtype /Square /Rect [400 400 500 500] /C [0 0 1] /P 3 0 R >>");
     pdf.add("<< /Note (kept by no one) >>");
@@ -78,8 +94,9 @@ PdfUpdate redefine(int number, const std::string& body) {
     return u;
 }
 
-const std::string kPageBody = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                              " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R] >>";
+const std::string kPageBody =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+    " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R] >>";
 
 // A whole new cross-reference table without /Prev that lists every object
 // where it was, except object 4, which it sends to a new body.
@@ -94,8 +111,9 @@ std::string shadowingTable(const std::string& base) {
     out += "xref\n0 " + std::to_string(table.size() + 1) + "\n0000000000 65535 f \n";
     for (const auto& [id, entry] : table) {
         char line[32];
-        std::snprintf(line, sizeof line, "%010lld 00000 n \n",
-                      static_cast<long long>(id.getObj() == kContent ? static_cast<long long>(content) : entry.getOffset()));
+        std::snprintf(
+            line, sizeof line, "%010lld 00000 n \n",
+            static_cast<long long>(id.getObj() == kContent ? static_cast<long long>(content) : entry.getOffset()));
         out += line;
     }
     out += "trailer\n<< /Size " + std::to_string(table.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
@@ -110,7 +128,7 @@ struct Case {
     std::function<std::string(const std::string&)> later;
     ModificationClass kind;
     bool allowed;
-    const char* change;  // what the report names (a part of it); "" when allowed
+    const char* change;           // what the report names (a part of it); "" when allowed
     long long signedShortBy = 0;  // the signature's range ends this many bytes before the revision does
 };
 
@@ -153,29 +171,29 @@ const Case kCases[] = {
     {"DssAddedCertifiedP1", 1, update(dssCertified()), ModificationClass::Revalidation, true, ""},
     {"DssAdded", 0, update(dss()), ModificationClass::Revalidation, true, ""},
 
-    {"EmptySignatureFieldSigned", 2,
-     update([] {
+    {"EmptySignatureFieldSigned", 2, update([] {
          PdfUpdate u;
-         u.objects[kEmptySig] = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig2) /F 4 /Rect [300 100 500 150] /P 3 0 R"
-                                " /V 20 0 R /AP << /N 21 0 R >> >>";
+         u.objects[kEmptySig] =
+             "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig2) /F 4 /Rect [300 100 500 150] /P 3 0 R"
+             " /V 20 0 R /AP << /N 21 0 R >> >>";
          u.objects[20] = "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 0 0 0] /Contents <00> >>";
          u.objects[21] = streamBody("q 0 0 1 rg 0 0 200 50 re f Q", "/Type /XObject /Subtype /Form /BBox [0 0 200 50]");
          return u;
      }()),
      ModificationClass::Signatures, true, ""},
-    {"SignatureFieldAdded", 2,
-     update([] {
+    {"SignatureFieldAdded", 2, update([] {
          PdfUpdate u;
-         u.objects[kPage] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                            " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R 20 0 R] >>";
+         u.objects[kPage] =
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+             " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R 20 0 R] >>";
          u.objects[kForm] = "<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R 20 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) >>";
-         u.objects[20] = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig3) /F 132 /Rect [0 0 0 0] /P 3 0 R /V 21 0 R >>";
+         u.objects[20] =
+             "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig3) /F 132 /Rect [0 0 0 0] /P 3 0 R /V 21 0 R >>";
          u.objects[21] = "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 0 0 0] /Contents <00> >>";
          return u;
      }()),
      ModificationClass::Signatures, true, ""},
-    {"SignatureFieldAddedCertifiedP1", 1,
-     update([] {
+    {"SignatureFieldAddedCertifiedP1", 1, update([] {
          PdfUpdate u;
          u.objects[kForm] = "<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R 20 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) >>";
          u.objects[20] = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig3) /F 132 /Rect [0 0 0 0] /P 3 0 R >>";
@@ -186,20 +204,23 @@ const Case kCases[] = {
     {"FormValueP1", 1, textValue, ModificationClass::FormFilling, false, "field Text1 value changed"},
     {"FormValueP2", 2, textValue, ModificationClass::FormFilling, true, ""},
     {"FormValueUncertified", 0, textValue, ModificationClass::FormFilling, true, ""},
-    {"FormAppearanceRewritten", 2, update(redefine(kTextAppearance, streamBody("/Tx BMC BT /F1 12 Tf 2 4 Td (new) Tj ET EMC",
-                                                                               "/Type /XObject /Subtype /Form /BBox [0 0 200 20]"))),
+    {"FormAppearanceRewritten", 2,
+     update(redefine(kTextAppearance, streamBody("/Tx BMC BT /F1 12 Tf 2 4 Td (new) Tj ET EMC",
+                                                 "/Type /XObject /Subtype /Form /BBox [0 0 200 20]"))),
      ModificationClass::FormFilling, true, ""},
     {"NeedAppearancesSet", 2,
-     update(redefine(kForm, "<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) /NeedAppearances true >>")),
+     update(redefine(
+         kForm, "<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) /NeedAppearances true >>")),
      ModificationClass::FormFilling, true, ""},
-    {"LockedFieldValue", 0, edit([](RevisionEditor& e) { e.setFieldValue("Locked", "forged"); }), ModificationClass::Other, false,
-     "read-only field Locked value changed"},
+    {"LockedFieldValue", 0, edit([](RevisionEditor& e) { e.setFieldValue("Locked", "forged"); }),
+     ModificationClass::Other, false, "read-only field Locked value changed"},
     {"SignedSignatureReplaced", 0,
-     update(redefine(kSigned, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig1) /V 20 0 R /F 132 /Rect [0 0 0 0] /P 3 0 R >>")),
+     update(redefine(
+         kSigned, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig1) /V 20 0 R /F 132 /Rect [0 0 0 0] /P 3 0 R >>")),
      ModificationClass::Other, false, "signature Sig1 replaced"},
-    {"TextFieldAdded", 0,
-     update([] {
-         PdfUpdate u = redefine(kForm, "<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R 20 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) >>");
+    {"TextFieldAdded", 0, update([] {
+         PdfUpdate u =
+             redefine(kForm, "<< /Fields [5 0 R 7 0 R 8 0 R 11 0 R 20 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) >>");
          u.objects[20] = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text2) /Rect [72 500 272 520] /P 3 0 R >>";
          return u;
      }()),
@@ -207,36 +228,42 @@ const Case kCases[] = {
     {"FieldRemoved", 0, update(redefine(kForm, "<< /Fields [5 0 R 8 0 R 11 0 R] /SigFlags 3 /DA (/Helv 0 Tf 0 g) >>")),
      ModificationClass::Other, false, "field Locked removed"},
     {"SignatureWidgetRemovedFromPage", 0,
-     update(redefine(kPage, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                            " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 11 0 R 12 0 R] >>")),
+     update(redefine(kPage,
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                     " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 11 0 R 12 0 R] >>")),
      ModificationClass::Other, false, "a form field widget was removed from page 1"},
 
     {"AnnotationAddedP1", 1, edit([](RevisionEditor& e) { e.addAnnotation(0); }), ModificationClass::Annotations, false,
      "annotation added on page 1"},
     {"AnnotationAddedP2", 2, edit([](RevisionEditor& e) { e.addAnnotation(0); }), ModificationClass::Annotations, false,
      "annotation added on page 1"},
-    {"AnnotationAddedP3", 3, edit([](RevisionEditor& e) { e.addAnnotation(0); }), ModificationClass::Annotations, true, ""},
-    {"AnnotationAddedUncertified", 0, edit([](RevisionEditor& e) { e.addAnnotation(0); }), ModificationClass::Annotations, true, ""},
-    {"AnnotationChanged", 3, update(redefine(kSquare, "<< /Type /Annot /Subtype /Square /Rect [0 0 612 792] /C [1 1 1] /P 3 0 R >>")),
+    {"AnnotationAddedP3", 3, edit([](RevisionEditor& e) { e.addAnnotation(0); }), ModificationClass::Annotations, true,
+     ""},
+    {"AnnotationAddedUncertified", 0, edit([](RevisionEditor& e) { e.addAnnotation(0); }),
      ModificationClass::Annotations, true, ""},
-    {"AnnotationRemoved", 2,
-     update([] {
-         PdfUpdate u = redefine(kPage, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                                       " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R] >>");
+    {"AnnotationChanged", 3,
+     update(redefine(kSquare, "<< /Type /Annot /Subtype /Square /Rect [0 0 612 792] /C [1 1 1] /P 3 0 R >>")),
+     ModificationClass::Annotations, true, ""},
+    {"AnnotationRemoved", 2, update([] {
+         PdfUpdate u = redefine(kPage,
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                                " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R] >>");
          u.freed = {kSquare};
          return u;
      }()),
      ModificationClass::Annotations, false, "annotation removed from page 1"},
-    {"FormWidgetAddedAsAnnotation", 3,
-     update([] {
-         PdfUpdate u = redefine(kPage, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                                       " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R 20 0 R] >>");
+    {"FormWidgetAddedAsAnnotation", 3, update([] {
+         PdfUpdate u =
+             redefine(kPage,
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                      " /Resources << /Font << /F1 14 0 R >> >> /Annots [5 0 R 7 0 R 8 0 R 11 0 R 12 0 R 20 0 R] >>");
          u.objects[20] = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Hidden) /Rect [0 0 612 792] /P 3 0 R >>";
          return u;
      }()),
      ModificationClass::Other, false, "a form field widget was added on page 1"},
 
-    {"ContentStreamRedefined", 3, edit([](RevisionEditor& e) { e.replacePageContent(0, "BT /F1 24 Tf 72 720 Td (Forged) Tj ET"); }),
+    {"ContentStreamRedefined", 3,
+     edit([](RevisionEditor& e) { e.replacePageContent(0, "BT /F1 24 Tf 72 720 Td (Forged) Tj ET"); }),
      ModificationClass::Other, false, "page 1 content replaced"},
     {"ContentPointedElsewhere", 0,
      edit([](RevisionEditor& e) { e.pointPageContentElsewhere(0, "BT /F1 24 Tf 72 720 Td (Forged) Tj ET"); }),
@@ -247,20 +274,33 @@ const Case kCases[] = {
     {"PageEntryChanged", 3, update(redefine(kPage, kPageBody.substr(0, kPageBody.size() - 2) + "/Rotate 90 >>")),
      ModificationClass::Other, false, "page 1 /Rotate changed"},
     {"CatalogueEntryChanged", 3,
-     update(redefine(kCatalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R /OpenAction << /S /JavaScript /JS (app.alert(1)) >> >>")),
+     update(redefine(
+         kCatalog,
+         "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R /OpenAction << /S /JavaScript /JS (app.alert(1)) >> >>")),
      ModificationClass::Other, false, "catalogue entry /OpenAction changed"},
     {"CertificationRemoved", 2, update(redefine(kCatalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>")),
      ModificationClass::Other, false, "catalogue entry /Perms changed"},
-    {"ObjectFreed", 3, update([] { PdfUpdate u; u.freed = {kOrphan}; return u; }()), ModificationClass::Other, false,
-     "object 13 0 freed"},
-    {"SignatureDictionaryFreed", 0, update([] { PdfUpdate u; u.freed = {kSignature}; return u; }()), ModificationClass::Other,
-     false, "object 9 0 freed"},
-    {"ContentStreamFreed", 0, update([] { PdfUpdate u; u.freed = {kContent}; return u; }()), ModificationClass::Other, false,
-     "page 1 content replaced"},
+    {"ObjectFreed", 3, update([] {
+         PdfUpdate u;
+         u.freed = {kOrphan};
+         return u;
+     }()),
+     ModificationClass::Other, false, "object 13 0 freed"},
+    {"SignatureDictionaryFreed", 0, update([] {
+         PdfUpdate u;
+         u.freed = {kSignature};
+         return u;
+     }()),
+     ModificationClass::Other, false, "object 9 0 freed"},
+    {"ContentStreamFreed", 0, update([] {
+         PdfUpdate u;
+         u.freed = {kContent};
+         return u;
+     }()),
+     ModificationClass::Other, false, "page 1 content replaced"},
     {"OrphanRedefined", 0, update(redefine(kOrphan, "<< /Note (changed) >>")), ModificationClass::Other, false,
      "object 13 0 replaced"},
-    {"TrailerRootChanged", 0,
-     update([] {
+    {"TrailerRootChanged", 0, update([] {
          PdfUpdate u;
          u.objects[20] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R /OpenAction 21 0 R >>";
          u.objects[21] = "<< /S /JavaScript /JS (app.alert(1)) >>";
@@ -269,8 +309,7 @@ const Case kCases[] = {
      }()),
      ModificationClass::Other, false, "the trailer's /Root changed"},
 
-    {"MetadataAdded", 0,
-     update([] {
+    {"MetadataAdded", 0, update([] {
          PdfUpdate u = redefine(kCatalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R /Metadata 20 0 R >>");
          u.objects[20] = streamBody("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", "/Type /Metadata /Subtype /XML");
          return u;
@@ -279,8 +318,7 @@ const Case kCases[] = {
 
     {"SignedRangeNotAtRevisionEnd", 0, textValue, ModificationClass::Other, false,
      "the signed range does not end at a revision", 20},
-    {"UpdateAfterGarbage", 0,
-     update([] {
+    {"UpdateAfterGarbage", 0, update([] {
          PdfUpdate u = redefine(kContent, streamBody("BT /F1 24 Tf 72 720 Td (Forged) Tj ET"));
          u.prefix = "garbage that no revision owns\n";
          return u;
@@ -312,7 +350,8 @@ TEST_P(ModificationAnalysisTest, ClassifiesTheLaterRevisions) {
     const std::string base = formDocument(c.docMdp, std::get<1>(GetParam()) ? std::size_t{5} << 20 : 0);
     scratch_.write("doc.pdf", c.later(base));
     auto document = zv::host::PdfDocument::open(scratch_ / "doc.pdf");
-    const auto report = zv::host::analyseModifications(*document, base.size() - static_cast<std::size_t>(c.signedShortBy));
+    const auto report =
+        zv::host::analyseModifications(*document, base.size() - static_cast<std::size_t>(c.signedShortBy));
     EXPECT_EQ(zv::host::modificationClassName(report.kind), std::string(zv::host::modificationClassName(c.kind)))
         << report.change;
     EXPECT_EQ(report.docMdpLevel, c.docMdp);
@@ -323,9 +362,11 @@ TEST_P(ModificationAnalysisTest, ClassifiesTheLaterRevisions) {
         EXPECT_NE(report.change.find(c.change), std::string::npos) << "named instead: " << report.change;
 }
 
-INSTANTIATE_TEST_SUITE_P(Revisions, ModificationAnalysisTest, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Revisions, ModificationAnalysisTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& param) {
-                             return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "_Large" : "");
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) ? "_Large" : "");
                          });
 
 // Updates whose cross-reference chain loops or leaves the file never get as
@@ -363,7 +404,8 @@ TEST(ModificationAnalysisHostile, ImpossibleRangesAreOther) {
     const std::string base = formDocument(1);
     scratch.write("doc.pdf", with(base, redefine(20, "<< >>")));
     auto document = zv::host::PdfDocument::open(scratch / "doc.pdf");
-    for (std::uint64_t end : {std::uint64_t{0}, std::uint64_t{5}, std::uint64_t{base.size() / 2}, document->fileSize() + 1}) {
+    for (std::uint64_t end :
+         {std::uint64_t{0}, std::uint64_t{5}, std::uint64_t{base.size() / 2}, document->fileSize() + 1}) {
         const auto report = zv::host::analyseModifications(*document, end);
         EXPECT_EQ(report.kind, ModificationClass::Other) << end;
         EXPECT_FALSE(report.allowed);

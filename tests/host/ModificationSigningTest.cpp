@@ -10,8 +10,8 @@ using namespace hosttest;
 
 namespace {
 
-using zv::host::ModificationClass;
 using testsupport::RevisionEditor;
+using zv::host::ModificationClass;
 
 zv::host::ModificationReport analyse(const fs::path& file, const SignatureBytes& signature) {
     auto document = zv::host::PdfDocument::open(file);
@@ -27,7 +27,8 @@ TEST_P(ModificationPerProducer, ASecondSignatureIsSigningAndEditsAreSeen) {
     produce(GetParam(), scratch_.path(), file);
     ASSERT_TRUE(sign(file).boolean);
     SignArgs second;
-    second.appearance = R"({"pageNumber": "1","coords" : [100,300,300,200],"customAppearance": { "appearanceType" : 4,"logoFile" : "" }})";
+    second.appearance =
+        R"({"pageNumber": "1","coords" : [100,300,300,200],"customAppearance": { "appearanceType" : 4,"logoFile" : "" }})";
     second.certificate = certificateHex("ee-2012-512.cer");
     ASSERT_TRUE(sign(file, second).boolean);
     const auto sigs = signatures(file);
@@ -54,7 +55,8 @@ TEST_P(ModificationPerProducer, ASecondSignatureIsSigningAndEditsAreSeen) {
         {"content elsewhere", [](RevisionEditor& e) { e.pointPageContentElsewhere(1, "0 0 m 500 500 l S"); },
          ModificationClass::Other, "page 2 content replaced"},
         {"page", [](RevisionEditor& e) { e.addPage(); }, ModificationClass::Other, "a page was added"},
-        {"annotation", [](RevisionEditor& e) { e.addAnnotation(0, "[100 200 300 300]"); }, ModificationClass::Annotations, ""},
+        {"annotation", [](RevisionEditor& e) { e.addAnnotation(0, "[100 200 300 300]"); },
+         ModificationClass::Annotations, ""},
     };
     for (const Edit& edit : edits) {
         RevisionEditor editor(signedTwice);

@@ -109,8 +109,7 @@ TEST_F(PluginLoading, ProtectedModeDeniesSettingsAndStartsTheBroker) {
         ASSERT_FALSE(state->channel.empty());
         EXPECT_FALSE(productKeyExists());
         // The host ends its brokers with itself: let this one finish first.
-        for (int i = 0; i < 500 && !fs::exists(scratch_ / "done"); ++i)
-            ::usleep(10000);
+        for (int i = 0; i < 500 && !fs::exists(scratch_ / "done"); ++i) ::usleep(10000);
     }
     EXPECT_EQ(std::getenv(zv::host::kUserHiveReadOnlyVariable), nullptr);
     const std::string args = readFile(scratch_ / "args");

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/document/CertificateDisplayName.h"
 #include "host/HostError.h"
+#include "host/document/CertificateDisplayName.h"
 #include "host/document/SignerCertificate.h"
 #include "pki/certificates/Certificate.h"
 #include "support/CmsTestSupport.h"
@@ -156,7 +156,7 @@ TEST(SignerName, EqualsThePkiLibrarysSimpleDisplayName) {
 // A detached CMS message signed by `signer`, carrying `extra` before it.
 std::string signedMessage(X509* signer, EVP_PKEY* key, X509* extra, unsigned flags = 0) {
     std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> certs(sk_X509_new_null(),
-                                                                    [](STACK_OF(X509)* s) { sk_X509_free(s); });
+                                                                     [](STACK_OF(X509) * s) { sk_X509_free(s); });
     if (extra != nullptr) sk_X509_push(certs.get(), extra);
     std::unique_ptr<BIO, decltype(&BIO_free)> data(BIO_new_mem_buf("signed bytes", -1), BIO_free);
     testsupport::CmsPtr cms(CMS_sign(signer, key, certs.get(), data.get(), CMS_BINARY | CMS_DETACHED | flags));
@@ -179,8 +179,8 @@ TEST(SignerCertificate, IsTheSignersAmongTheMessagesCertificates) {
     EXPECT_EQ(read.der, encode(signer.get()));
     EXPECT_EQ(read.displayName, u"Подписант");
 
-    const auto bare = zv::host::SignerCertificate::fromCms(signedMessage(signer.get(), signerKey.get(), other.get(),
-                                                                         CMS_NOCERTS));
+    const auto bare =
+        zv::host::SignerCertificate::fromCms(signedMessage(signer.get(), signerKey.get(), other.get(), CMS_NOCERTS));
     EXPECT_TRUE(bare.der.empty()) << "the signer's certificate is not in the message";
     EXPECT_TRUE(bare.displayName.empty());
 

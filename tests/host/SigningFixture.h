@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/document/PdfDocument.h"
 #include "support/TestPki.h"
 #include "zvlib/TextCodec.h"
@@ -41,15 +41,16 @@ struct SignArgs {
     std::string certificate = certificateHex("ee-2012-256.cer");
     zv::host::ScriptArgument mode = std::int32_t{0};
     std::string reason = "Approved", location = "Moscow", contact = "signer@example.org";
-    std::optional<std::string> appearance =
-        std::string(R"({"pageNumber": "0","coords" : [100,300,300,200],"customAppearance": { "appearanceType" : 4,"logoFile" : "" }})");
+    std::optional<std::string> appearance = std::string(
+        R"({"pageNumber": "0","coords" : [100,300,300,200],"customAppearance": { "appearanceType" : 4,"logoFile" : "" }})");
     std::uint32_t cadesType = 1;
 
     std::vector<zv::host::ScriptArgument> list() const {
         std::optional<std::u16string> a;
         if (appearance) a = Zarvena::text::utf8ToUtf16(*appearance);
-        return {text(certificate), text(""), mode, text(reason), text(location), text(contact), text(""), false, false,
-                a, cadesType};
+        return {text(certificate), text(""), mode,  text(reason), text(location),
+                text(contact),     text(""), false, false,        a,
+                cadesType};
     }
 };
 
@@ -98,7 +99,8 @@ protected:
             if (!field.value.isDictionary()) continue;
             SignatureBytes s;
             QPDFObjectHandle r = field.value.getKey("/ByteRange");
-            for (int i = 0; i < r.getArrayNItems(); ++i) s.range.push_back(static_cast<std::uint64_t>(r.getArrayItem(i).getIntValue()));
+            for (int i = 0; i < r.getArrayNItems(); ++i)
+                s.range.push_back(static_cast<std::uint64_t>(r.getArrayItem(i).getIntValue()));
             s.der = field.value.getKey("/Contents").getStringValue();
             out.push_back(s);
         }

@@ -197,7 +197,8 @@ TEST_F(SigningFixture, VerifyAnswersWhyRequirementsAreNotMet) {
     for (const Case& c : cases) {
         const auto r = verify(file, c.xlong, c.certified, c.certificate, c.t);
         ASSERT_EQ(r.kind, zv::host::ScriptValue::Kind::Text) << c.says;
-        EXPECT_NE(Zarvena::text::utf16ToUtf8(r.text).find(c.says), std::string::npos) << Zarvena::text::utf16ToUtf8(r.text);
+        EXPECT_NE(Zarvena::text::utf16ToUtf8(r.text).find(c.says), std::string::npos)
+            << Zarvena::text::utf16ToUtf8(r.text);
     }
     EXPECT_TRUE(verify(file, false, false, "", false).boolean);
 }

@@ -154,7 +154,8 @@ TEST_F(Validation, FieldsSharingASignatureAreValidatedOnce) {
     const std::string sameDictionary = "<< /FT /Sig /T (Shared) /V " + value.unparse() + " >>";
     const std::string sameBytes = "<< /FT /Sig /T (Copied) /V " + value.unparseResolved() + " >>";
     for (const std::string& second : {sameDictionary, sameBytes}) {
-        writeFile(file, withObjects(signedBytes, {{rootNumber, catalogueWith(std::to_string(next) + " 0 R")}, {next, second}}));
+        writeFile(file, withObjects(signedBytes,
+                                    {{rootNumber, catalogueWith(std::to_string(next) + " 0 R")}, {next, second}}));
         state_->calls.clear();
         const auto outcomes = validateAll(file);
         ASSERT_EQ(outcomes.size(), 2u) << second;
@@ -225,7 +226,8 @@ TEST_F(Validation, RequiredSignerAndBrokenOtherSignatures) {
         {"", true, {}},
         {"ee-2012-256.cer", true, {}},
         {"ee-2001.cer", true, {}},
-        {"ee-2012-512.cer", false,
+        {"ee-2012-512.cer",
+         false,
          {fields[0].fieldName + "\" is not made by the required signer",
           fields[1].fieldName + "\" is not made by the required signer"}},
     };

@@ -194,7 +194,8 @@ TEST_F(ProxyTest, OversizedRequestIsNotSent) {
     });
     const std::vector<std::uint8_t> chunk(kMaxMessageWords * std::size_t{4});
     std::int32_t code = 0;
-    EXPECT_EQ(static_cast<std::int32_t>(proxy().UpdateSign(nullptr, chunk.data(), static_cast<std::uint32_t>(chunk.size()), 0, &code)),
+    EXPECT_EQ(static_cast<std::int32_t>(
+                  proxy().UpdateSign(nullptr, chunk.data(), static_cast<std::uint32_t>(chunk.size()), 0, &code)),
               IpcEncodeFailed);
     EXPECT_EQ(code, kIpcError);
     EXPECT_EQ(proxy().UpdateSign(nullptr, chunk.data(), 8192, 0, &code), 0u);
@@ -202,9 +203,8 @@ TEST_F(ProxyTest, OversizedRequestIsNotSent) {
 }
 
 TEST_F(ProxyTest, HandlesTravelAsKeys) {
-    serve([](const Message& request, ByteChannel& channel) {
-        sendReply(channel, request.id + 1, Argument::integer(1));
-    });
+    serve(
+        [](const Message& request, ByteChannel& channel) { sendReply(channel, request.id + 1, Argument::integer(1)); });
     EXPECT_TRUE(proxy().FreeCertificate(reinterpret_cast<ZvCertificate*>(std::uintptr_t{0x1234})));
     EXPECT_EQ(lastRequest().values[0].word, 0x1234u);
     // A value a key cannot be goes out as the key the broker never issues.
@@ -242,9 +242,9 @@ TEST_F(ProxyTest, ShowSignaturePropertiesSendsSixTexts) {
     const std::uint32_t lengths[2] = {2, 3};
     std::int32_t action = -1;
     std::int32_t code = -1;
-    EXPECT_EQ(proxy().ShowSignatureProperties(9, certificates, 5, lengths, 2, nullptr, 0, texts, 11, u"ok", &action,
-                                              &code),
-              0u);
+    EXPECT_EQ(
+        proxy().ShowSignatureProperties(9, certificates, 5, lengths, 2, nullptr, 0, texts, 11, u"ok", &action, &code),
+        0u);
     EXPECT_EQ(action, 3);
     EXPECT_EQ(code, 0);
     const Message sent = lastRequest();
@@ -253,8 +253,8 @@ TEST_F(ProxyTest, ShowSignaturePropertiesSendsSixTexts) {
     EXPECT_EQ(sent.values[2].bytes, (std::vector<std::uint8_t>{2, 0, 0, 0, 3, 0, 0, 0}));
     EXPECT_EQ(sent.values[3].tag, Tag::NullBytes);
     EXPECT_EQ(sent.values[4].text, u"signerdatecontactreason");
-    EXPECT_EQ(sent.values[5].bytes, (std::vector<std::uint8_t>{6, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0,
-                                                               6, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sent.values[5].bytes,
+              (std::vector<std::uint8_t>{6, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(sent.values[6].word, 11u);
     EXPECT_EQ(host_.waits, 1);
 }

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <functional>
-#include <stdexcept>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -28,8 +28,8 @@ public:
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
         brokerFd_.reset(fds[1]);
-        client_ = std::make_unique<zv::ipc::IpcClient>(
-            std::make_unique<zv::ipc::SocketChannel>(Zarvena::UniqueFd(fds[0])));
+        client_ =
+            std::make_unique<zv::ipc::IpcClient>(std::make_unique<zv::ipc::SocketChannel>(Zarvena::UniqueFd(fds[0])));
         // The thread owns a duplicate, so shutting this end down is safe at
         // any time.
         thread_ = std::thread([this, fd = ::dup(fds[1])] { serve(fd); });

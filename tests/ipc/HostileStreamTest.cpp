@@ -30,9 +30,9 @@ TEST_P(HostileStream, EndsWithStatus) {
     MessageReceiver receiver(channel);
     int handled = 0;
     EXPECT_EQ(receiver.receive([&](Message&) {
-                  ++handled;
-                  return IpcOk;
-              }),
+        ++handled;
+        return IpcOk;
+    }),
               GetParam().end);
     EXPECT_EQ(handled, 0);
 }
@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"BadEndMark", {KROM, 36, 1, 8, 4, MORK, 0, BANG + 1}, IpcCorrupt},
         // Stated as 32 MiB, then the peer is gone: a read failure, having
         // held no more than what arrived plus the stated length.
-        StreamCase{"TruncatedLargeMessage", {KROM, 36, 1, 0x800000, 0x40000018, MORK, 0x1FFFFE8, 1, 2, 3}, IpcReadFailed},
+        StreamCase{
+            "TruncatedLargeMessage", {KROM, 36, 1, 0x800000, 0x40000018, MORK, 0x1FFFFE8, 1, 2, 3}, IpcReadFailed},
         StreamCase{"TruncatedHeader", {KROM, 36}, IpcReadFailed}),
     CaseName());
 
@@ -63,9 +64,9 @@ TEST(HostileStream, GarbageAfterAMessageEndsTheLoopAfterIt) {
     MessageReceiver receiver(channel);
     std::vector<std::uint32_t> ids;
     EXPECT_EQ(receiver.receive([&](Message& m) {
-                  ids.push_back(m.id);
-                  return IpcOk;
-              }),
+        ids.push_back(m.id);
+        return IpcOk;
+    }),
               IpcCorrupt);
     EXPECT_EQ(ids, std::vector<std::uint32_t>{36});
 }
@@ -73,14 +74,14 @@ TEST(HostileStream, GarbageAfterAMessageEndsTheLoopAfterIt) {
 // Unknown kinds under a flag are skipped and yield no value; the low bits of
 // the character kinds are kept.
 TEST(HostileStream, SkippedKindsAndCharacterMasks) {
-    ScriptedChannel channel({bytesOf({KROM, 5, 4, 16, 0x40000005, 0x80000016, 5, 6, MORK, 3, 0x00636261, 1,
-                                      0x00410042, 0x1234ABCD, 0x1234ABCD, BANG})});
+    ScriptedChannel channel({bytesOf({KROM, 5, 4, 16, 0x40000005, 0x80000016, 5, 6, MORK, 3, 0x00636261, 1, 0x00410042,
+                                      0x1234ABCD, 0x1234ABCD, BANG})});
     MessageReceiver receiver(channel);
     Message seen;
     EXPECT_EQ(receiver.receive([&](Message& m) {
-                  seen = m;
-                  return IpcReplied;
-              }),
+        seen = m;
+        return IpcReplied;
+    }),
               IpcReplied);
     ASSERT_EQ(seen.values.size(), 2u);
     EXPECT_EQ(seen.values[0].tag, Tag::Char);
@@ -114,7 +115,7 @@ TEST_P(EncodeRefused, NothingWritten) {
     EXPECT_TRUE(channel.written().empty());
 }
 
-const std::vector<std::uint8_t> kTooLarge(kMaxMessageWords * std::size_t{4});
+const std::vector<std::uint8_t> kTooLarge(kMaxMessageWords* std::size_t{4});
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, EncodeRefused,
@@ -143,9 +144,9 @@ TEST(EncodeRefused, LargestPayloadRoundTrips) {
     MessageReceiver receiver(channel);
     Message seen;
     EXPECT_EQ(receiver.receive([&](Message& m) {
-                  seen = std::move(m);
-                  return IpcReplied;
-              }),
+        seen = std::move(m);
+        return IpcReplied;
+    }),
               IpcReplied);
     ASSERT_EQ(seen.values.size(), 2u);
     EXPECT_EQ(seen.values[0].bytes, payload);

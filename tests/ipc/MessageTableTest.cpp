@@ -21,13 +21,26 @@ std::string letters(std::span<const Slot> slots) {
     for (const Slot& slot : slots) {
         const bool orNull = slot.nullTag != slot.tag;
         switch (slot.tag) {
-            case Tag::Integer: out += 'I'; break;
-            case Tag::ULong: out += 'N'; break;
-            case Tag::Handle: out += 'H'; break;
-            case Tag::String: out += orNull ? 's' : 'S'; break;
-            case Tag::WideString: out += orNull ? 'w' : 'W'; break;
-            case Tag::Bytes: out += orNull ? 'b' : 'B'; break;
-            default: out += '?';
+            case Tag::Integer:
+                out += 'I';
+                break;
+            case Tag::ULong:
+                out += 'N';
+                break;
+            case Tag::Handle:
+                out += 'H';
+                break;
+            case Tag::String:
+                out += orNull ? 's' : 'S';
+                break;
+            case Tag::WideString:
+                out += orNull ? 'w' : 'W';
+                break;
+            case Tag::Bytes:
+                out += orNull ? 'b' : 'B';
+                break;
+            default:
+                out += '?';
         }
     }
     return out;

@@ -57,9 +57,9 @@ TEST_P(WireEncoding, WordForWord) {
     MessageReceiver receiver(channel);
     std::vector<Message> seen;
     EXPECT_EQ(receiver.receive([&](Message& m) {
-                  seen.push_back(m);
-                  return IpcOk;
-              }),
+        seen.push_back(m);
+        return IpcOk;
+    }),
               IpcReadFailed);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].id, c.id);
@@ -119,9 +119,9 @@ TEST_P(WireStream, HandsOverMessagesInOrder) {
     MessageReceiver receiver(channel);
     std::vector<std::pair<std::uint32_t, int>> handled;
     EXPECT_EQ(receiver.receive([&](Message& m) {
-                  handled.emplace_back(m.id, channel.reads());
-                  return IpcOk;
-              }),
+        handled.emplace_back(m.id, channel.reads());
+        return IpcOk;
+    }),
               c.end);
     EXPECT_EQ(handled, c.handled);
 }
@@ -146,10 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                    IpcReadFailed,
                    {{36, 2}, {38, 2}}},
         StreamCase{"NoArguments", {bytesOf({KROM, 36, 0, 7, MORK, 0, BANG})}, IpcCorrupt, {}},
-        StreamCase{"ElevenArguments", {bytesOf({KROM, 36, 11, 28, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, MORK})}, IpcCorrupt, {}},
+        StreamCase{
+            "ElevenArguments", {bytesOf({KROM, 36, 11, 28, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, MORK})}, IpcCorrupt, {}},
         StreamCase{"LengthFour", {bytesOf({KROM, 36, 1, 4, 4, MORK, 0, BANG})}, IpcCorrupt, {}},
         // The ignored form vanishes; the same message with value 5 is id 1.
-        StreamCase{"IgnoredIdOneDropped", {concat(bytesOf(placeholderMessage(1, 0)), kSecond)}, IpcReadFailed, {{38, 1}}},
+        StreamCase{
+            "IgnoredIdOneDropped", {concat(bytesOf(placeholderMessage(1, 0)), kSecond)}, IpcReadFailed, {{38, 1}}},
         StreamCase{"IdOneWithValueFiveHandled", {bytesOf(placeholderMessage(1, 5))}, IpcReadFailed, {{1, 1}}}),
     CaseName());
 

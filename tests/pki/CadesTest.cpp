@@ -10,13 +10,13 @@
 #include <fstream>
 #include <random>
 
-#include "pki/certificates/Certificate.h"
-#include "pki/openssl/GostAlgorithms.h"
-#include "pki/keys/KeyFile.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "pki/cades/CadesEnhancer.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
+#include "pki/certificates/Certificate.h"
+#include "pki/keys/KeyFile.h"
+#include "pki/openssl/GostAlgorithms.h"
 #include "support/TestPki.h"
 #include "zvlib/WinError.h"
 
@@ -50,8 +50,8 @@ protected:
 
     fs::path write(const std::string& name, const Bytes& bytes) {
         const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
 
@@ -102,8 +102,8 @@ TEST_P(CadesBesPerAlgorithm, OpensslVerifiesAndAChangedByteDoesNot) {
 
     auto cms = cades::decodeCms(sig);
     CMS_SignerInfo* si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms.get()), 0);
-    for (int nid : {NID_pkcs9_contentType, NID_pkcs9_messageDigest, NID_pkcs9_signingTime,
-                    NID_id_smime_aa_signingCertificateV2})
+    for (int nid :
+         {NID_pkcs9_contentType, NID_pkcs9_messageDigest, NID_pkcs9_signingTime, NID_id_smime_aa_signingCertificateV2})
         EXPECT_GE(CMS_signed_get_attr_by_NID(si, nid, -1), 0) << OBJ_nid2sn(nid);
     EXPECT_EQ(CMS_get0_eContentType(cms.get()) != nullptr, true);
     EXPECT_EQ(CMS_get0_content(cms.get()) == nullptr || *CMS_get0_content(cms.get()) == nullptr, true);
@@ -135,8 +135,8 @@ TEST_F(CadesTest, TimeStampCoversTheSignatureValue) {
 
     const fs::path tokenFile = write("token.der", token);
     const fs::path svFile = write("sv.bin", signatureValue);
-    EXPECT_EQ(openssl("ts -verify -token_in -in " + tokenFile.string() + " -data " + svFile.string() +
-                      " -CAfile " + TestPki::path("ca-chain.pem").string()),
+    EXPECT_EQ(openssl("ts -verify -token_in -in " + tokenFile.string() + " -data " + svFile.string() + " -CAfile " +
+                      TestPki::path("ca-chain.pem").string()),
               0);
 }
 

@@ -14,11 +14,11 @@
 
 #include "../registry/ChildProcess.h"
 #include "PkiTestSupport.h"
-#include "pki/keys/KeyError.h"
-#include "pki/keys/KeyFile.h"
+#include "pki/PkiError.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
-#include "pki/PkiError.h"
+#include "pki/keys/KeyError.h"
+#include "pki/keys/KeyFile.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 
@@ -58,7 +58,9 @@ TEST_F(CertStoreTest, RoundTripKeepsLinksOrderAndRemoves) {
         // Adding again without a link keeps the link; a malformed link is refused before anything is written.
         my.add(ee256, std::nullopt);
         EXPECT_EQ(codeOf([&] { my.add(ee2001, std::string("keys/relative.pem")); }), win::NTE_BAD_KEYSET_PARAM);
-        EXPECT_EQ(codeOf([&] { my.add(std::vector<std::uint8_t>{0x30, 0x03, 1, 2, 3}, std::nullopt); }),
+        EXPECT_EQ(codeOf([&] {
+                      my.add(std::vector<std::uint8_t>{0x30, 0x03, 1, 2, 3}, std::nullopt);
+                  }),
                   win::CRYPT_E_ASN1_BADTAG);
     }
 
@@ -170,8 +172,8 @@ TEST_F(CertStoreTest, KeyLinksAndKeyFilesThatAreNoFilesAreRefusedAtOnce) {
         c.make(link, scratch);
         const auto linkIgnored = testproc::startChild([&]() -> std::int64_t {
                                      testing::internal::CaptureStderr();
-                                     const Certificate found = CertStore::openSystem(
-                                         "My", StoreAccess::ExistingReadOnly).findExisting(der);
+                                     const Certificate found =
+                                         CertStore::openSystem("My", StoreAccess::ExistingReadOnly).findExisting(der);
                                      const std::string err = testing::internal::GetCapturedStderr();
                                      return found && !found.keyLink() && err.find(link.string()) != std::string::npos;
                                  })->waitAtMost(std::chrono::seconds(10));
@@ -218,7 +220,7 @@ TEST_F(CertStoreTest, RootShowsMachineRootsAfterTheUsersOwn) {
 
     EXPECT_EQ(codeOf([&] { rootStore.remove(ca.thumbprint()); }), win::E_ACCESSDENIED);
     EXPECT_TRUE(rootStore.remove(root.thumbprint()));  // the user's copy
-    EXPECT_EQ(rootStore.certificates().size(), 3u);     // the machine's copy remains
+    EXPECT_EQ(rootStore.certificates().size(), 3u);    // the machine's copy remains
 }
 
 TEST_F(CertStoreTest, CertificatesKeepTheirStoreAliveAcrossClose) {

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/ChainEngine.h"
 #include "pki/chain/HttpClient.h"
 #include "pki/chain/HttpError.h"
 #include "pki/chain/OcspClient.h"
 #include "pki/chain/RevocationError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "support/TestPki.h"
 #include "zvlib/WinError.h"
 
@@ -62,7 +62,9 @@ bool hasFailure(const zv::pki::ChainElement& element, std::uint32_t code) {
 
 class ChainTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine_ = std::make_unique<ChainEngine>(std::vector{cert("root")}, std::vector{cert("ca")}); }
+    void SetUp() override {
+        engine_ = std::make_unique<ChainEngine>(std::vector{cert("root")}, std::vector{cert("ca")});
+    }
     const ChainEngine& trusted() const { return *engine_; }
 
 private:
@@ -103,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ee-revoked", RevocationScope::EndCertificate, zv::pki::TrustIsRevoked, RevocationSource::Ocsp},
         StatusCase{"ee-revoked-ocsp", RevocationScope::ChainExcludeRoot, zv::pki::TrustIsRevoked,
                    RevocationSource::Ocsp},
-        StatusCase{"ee-revoked-crl", RevocationScope::ChainExcludeRoot, zv::pki::TrustIsRevoked,
-                   RevocationSource::Crl},
+        StatusCase{"ee-revoked-crl", RevocationScope::ChainExcludeRoot, zv::pki::TrustIsRevoked, RevocationSource::Crl},
         StatusCase{"ee-deadocsp", RevocationScope::EndCertificate, kOfflineUnknown, RevocationSource::Unknown}),
     [](const auto& test) {
         std::string name = test.param.leaf;
@@ -140,7 +141,8 @@ TEST_F(ChainTest, RootOutsideTheTrustedListIsUntrusted) {
 
 TEST_F(ChainTest, MissingIssuerGivesPartialChain) {
     const ChainEngine noIntermediate({cert("root")}, {});
-    const ChainResult chain = noIntermediate.build(cert("ee-2012-256"), {}, revocation(RevocationScope::ChainExcludeRoot));
+    const ChainResult chain =
+        noIntermediate.build(cert("ee-2012-256"), {}, revocation(RevocationScope::ChainExcludeRoot));
     ASSERT_EQ(chain.elements.size(), 1u);
     // Nothing can vouch for the end certificate without its issuer.
     EXPECT_EQ(chain.errorStatus, zv::pki::TrustIsPartialChain | zv::pki::TrustRevocationStatusUnknown);
@@ -219,7 +221,7 @@ protected:
             return {};
         }
         std::unique_ptr<OCSP_BASICRESP, decltype(&OCSP_BASICRESP_free)> basic(OCSP_response_get1_basic(decoded.get()),
-                                                                               OCSP_BASICRESP_free);
+                                                                              OCSP_BASICRESP_free);
         edit(basic.get());
         std::unique_ptr<OCSP_RESPONSE, decltype(&OCSP_RESPONSE_free)> out(
             OCSP_response_create(OCSP_RESPONSE_STATUS_SUCCESSFUL, basic.get()), OCSP_RESPONSE_free);
@@ -278,7 +280,8 @@ TEST_F(ForgedOcspTest, ResponderWithoutTheIssuersMandateIsRefused) {
 // Answers every request on the loopback with one fixed status and body.
 class CannedServer {
 public:
-    explicit CannedServer(Bytes body, std::string status = "200 OK") : body_(std::move(body)), status_(std::move(status)) {
+    explicit CannedServer(Bytes body, std::string status = "200 OK")
+        : body_(std::move(body)), status_(std::move(status)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -320,8 +323,10 @@ private:
                 if (n <= 0) break;
                 request.append(buf, static_cast<std::size_t>(n));
             }
-            std::string reply = "HTTP/1.1 " + status_ + "\r\nContent-Type: application/ocsp-response\r\nContent-Length: " +
-                                std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+            std::string reply =
+                "HTTP/1.1 " + status_ +
+                "\r\nContent-Type: application/ocsp-response\r\nContent-Length: " + std::to_string(body_.size()) +
+                "\r\nConnection: close\r\n\r\n";
             reply.append(body_.begin(), body_.end());
             (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::close(client);
@@ -432,7 +437,8 @@ TEST(HttpClientTest, GivesUpAfterTheTotalTimeout) {
 class UnusableAnswerTest : public ForgedOcspTest {
 protected:
     Bytes revokedResponse() {
-        const ChainResult chain = trusted().build(cert("ee-revoked-ocsp"), {}, revocation(RevocationScope::EndCertificate));
+        const ChainResult chain =
+            trusted().build(cert("ee-revoked-ocsp"), {}, revocation(RevocationScope::EndCertificate));
         EXPECT_EQ(chain.errorStatus, zv::pki::TrustIsRevoked);
         EXPECT_EQ(chain.elements[0].revocationSource, RevocationSource::Ocsp);
         return chain.elements[0].revocationData;
@@ -489,8 +495,8 @@ TEST_F(UnusableAnswerTest, NeverRevokes) {
     HttpLimits quick;
     quick.totalTimeout = 300ms;
     const SilentServer silent;
-    for (const auto& [what, url] : {std::pair{"refused", TestPki::read("dead-url.txt") + "/ocsp"},
-                                    std::pair{"timeout", silent.url()}}) {
+    for (const auto& [what, url] :
+         {std::pair{"refused", TestPki::read("dead-url.txt") + "/ocsp"}, std::pair{"timeout", silent.url()}}) {
         try {
             zv::pki::chain::OcspClient(HttpClient(quick))
                 .query(url, cert("ee-revoked-ocsp").get(), cert("ca").get(), now, now);

@@ -4,8 +4,8 @@
 // private store root per test, files, and running programs (our zvpdfstore,
 // the openssl command line with the GOST configuration).
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -12,12 +12,12 @@
 #include "PkiTestSupport.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
-#include "pki/openssl/GostAlgorithms.h"
 #include "pki/keys/KeyError.h"
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
 #include "pki/keys/PinPrompt.h"
 #include "pki/keys/PrivateKey.h"
+#include "pki/openssl/GostAlgorithms.h"
 #include "zvlib/WinError.h"
 
 namespace {
@@ -91,8 +91,8 @@ TEST_F(PrivateKeyTest, EachGostKeySignsWhatTheCommandLineVerifies) {
         const char* name;
         const char16_t* pin;
     };
-    for (const Row row : {Row{"ee-2001", u""}, Row{"ee-2012-256", u""}, Row{"ee-2012-512", u""},
-                          Row{"ee-pin", u"12345678"}}) {
+    for (const Row row :
+         {Row{"ee-2001", u""}, Row{"ee-2012-256", u""}, Row{"ee-2012-512", u""}, Row{"ee-pin", u"12345678"}}) {
         SCOPED_TRACE(row.name);
         const std::string name = row.name;
         const Certificate certificate = stored(name + ".cer", pki(name + ".key.pem"));
@@ -179,10 +179,10 @@ TEST_F(PrivateKeyTest, FailuresAreDistinct) {
     EXPECT_EQ(failureOf(withPin, {u"", true}), win::hresultFromWin32(win::ERROR_CANCELLED));
     EXPECT_EQ(prompts, 3);
 
-    const std::set<std::uint32_t> codes{win::SCARD_W_WRONG_CHV,         win::NTE_SILENT_CONTEXT,
-                                        win::CRYPT_E_NO_KEY_PROPERTY,   win::NTE_BAD_KEYSET,
-                                        win::NTE_KEYSET_ENTRY_BAD,      win::NTE_BAD_PUBLIC_KEY,
-                                        win::NTE_BAD_KEYSET_PARAM,      win::hresultFromWin32(win::ERROR_CANCELLED)};
+    const std::set<std::uint32_t> codes{win::SCARD_W_WRONG_CHV,       win::NTE_SILENT_CONTEXT,
+                                        win::CRYPT_E_NO_KEY_PROPERTY, win::NTE_BAD_KEYSET,
+                                        win::NTE_KEYSET_ENTRY_BAD,    win::NTE_BAD_PUBLIC_KEY,
+                                        win::NTE_BAD_KEYSET_PARAM,    win::hresultFromWin32(win::ERROR_CANCELLED)};
     EXPECT_EQ(codes.size(), 8u);
 }
 
@@ -208,8 +208,8 @@ TEST_F(PrivateKeyTest, ProtectedKeyUsesPbes2AndTheWindows1251Pin) {
 
     // The command line, given the PIN's Windows-1251 bytes, reads the same key.
     writeBytes(dir() / "pin.cp1251", "\xEF\xE0\xF0\xEE\xEB\xFC-1");
-    const RunResult fromKey = openssl(
-        {"pkey", "-in", file.string(), "-passin", "file:" + (dir() / "pin.cp1251").string(), "-pubout"}, dir());
+    const RunResult fromKey =
+        openssl({"pkey", "-in", file.string(), "-passin", "file:" + (dir() / "pin.cp1251").string(), "-pubout"}, dir());
     const RunResult fromCert =
         openssl({"x509", "-inform", "DER", "-in", pki("ee-2012-512.cer").string(), "-pubkey", "-noout"}, dir());
     ASSERT_EQ(fromKey.status, 0) << fromKey.err;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "PkiTestSupport.h"
+#include "pki/PkiError.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
 #include "pki/certificates/CertificateFile.h"
-#include "pki/keys/KeyFile.h"
-#include "pki/PkiError.h"
-#include "pki/keys/PrivateKey.h"
 #include "pki/certificates/StoreLocation.h"
+#include "pki/keys/KeyFile.h"
+#include "pki/keys/PrivateKey.h"
 #include "zvlib/WinError.h"
 
 namespace {
@@ -102,8 +102,8 @@ TEST_F(StoreToolTest, Pkcs12TrustAndProtectKey) {
     RunResult r = tool({"import", pki("ee-2012-256.p12").string(), "--p12-pass-env", "TEST_P12"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("not PIN-protected"), std::string::npos) << r.out;
-    const Certificate stored = CertStore::openSystem("My", StoreAccess::ExistingReadOnly)
-                                   .findExisting(readBytes(pki("ee-2012-256.cer")));
+    const Certificate stored =
+        CertStore::openSystem("My", StoreAccess::ExistingReadOnly).findExisting(readBytes(pki("ee-2012-256.cer")));
     ASSERT_TRUE(stored);
     EXPECT_TRUE(PrivateKey::openFor(stored, KeyAccess{}));
 
@@ -132,12 +132,14 @@ TEST_F(StoreToolTest, BadInputFailsClearly) {
         {{"import", (dir() / "garbage.cer").string()}, 1, "not a certificate file"},
         {{"import", (dir() / "absent.cer").string()}, 1, "absent.cer"},
         {{"import", pki("ee-pin.cer").string(), "--key", pki("ee-pin.key.pem").string(), "--pin-env", "TEST_PIN"},
-         1, "PIN is wrong"},
+         1,
+         "PIN is wrong"},
         {{"import", pki("ee-2012-512.cer").string(), "--key", pki("ee-2001.key.pem").string()}, 1, "does not belong"},
         {{"import", pki("ee-2012-256.p12").string(), "--p12-pass", "wrong"}, 1, "password"},
         {{"import", pki("ee-2012-256.cer").string(), "--pin-env", "TEST_PIN"}, 2, "--pin"},
         {{"protect-key", pki("ee-pin.key.pem").string(), (dir() / "x.pem").string(), "--pin-env", "TEST_PIN"},
-         1, "already"},
+         1,
+         "already"},
         {{"protect-key", pki("ee-2001.key.pem").string(), (dir() / "y.pem").string()}, 2, "--pin"},
         {{"remove", "XYZ"}, 1, ""},
         {{"list", "--store", "Elsewhere"}, 2, "unknown store"},

@@ -77,8 +77,9 @@ TEST(LogoPlacement, KeepsProportionsAtTheLowerLeftCorner) {
     e.bottom = 20;
     e.right = 70;
     e.top = 40;
-    EXPECT_EQ(zv::plugin::logoPlacement(e, 100, 50),
-              "q\n10.0000 20.0000 40.0000 20.0000 re\nW*\nn\nq\n40.0000 0 0 20.0000 10.0000 20.0000 cm\n/Im0 Do\nQ\nQ\n");
+    EXPECT_EQ(
+        zv::plugin::logoPlacement(e, 100, 50),
+        "q\n10.0000 20.0000 40.0000 20.0000 re\nW*\nn\nq\n40.0000 0 0 20.0000 10.0000 20.0000 cm\n/Im0 Do\nQ\nQ\n");
 }
 
 TEST(LayoutFrame, PageRotationTurnsTheBox) {
@@ -95,10 +96,9 @@ TEST(LayoutFrame, PageRotationTurnsTheBox) {
 }
 
 Bytes jpeg(bool withEnd = true) {
-    Bytes b{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,
-            0xFF, 0xC0, 0x00, 0x0B, 8, 0x00, 0x32, 0x00, 0x64, 1, 1, 0x11, 0,
-            0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 0x3F, 0,
-            0x12, 0x34, 0xFF, 0x00, 0x56, 0xFF, 0xD9};
+    Bytes b{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0,    1,    1,    0,    0,    1,   0,
+            1,    0,    0,    0xFF, 0xC0, 0x00, 0x0B, 8,    0x00, 0x32, 0x00, 0x64, 1,    1,    0x11, 0,   0xFF,
+            0xDA, 0x00, 0x08, 1,    1,    0,    0,    0x3F, 0,    0x12, 0x34, 0xFF, 0x00, 0x56, 0xFF, 0xD9};
     if (!withEnd) b.resize(b.size() - 2);
     return b;
 }
@@ -204,7 +204,8 @@ FakeDict& textEntry(FakeHost& h, FakeDict& d, bool coords = true) {
 const BadLayout kBadLayouts[] = {
     {"lower_case_type", [](FakeHost& h, FakeDict&, FakeDict& d) { h.putText(textEntry(h, d), "type", u"reason"); },
      u"свойство с указанным именен не существует."},
-    {"reason_parameter_missing", [](FakeHost& h, FakeDict&, FakeDict& d) { h.putText(textEntry(h, d), "type", u"Reason"); },
+    {"reason_parameter_missing",
+     [](FakeHost& h, FakeDict&, FakeDict& d) { h.putText(textEntry(h, d), "type", u"Reason"); },
      u"не задано значение параметра представления подписи."},
     {"neither_type_nor_text", [](FakeHost& h, FakeDict&, FakeDict& d) { textEntry(h, d); },
      u"необходимо задать содержимое текстового поля либо название стандартного поля."},
@@ -219,7 +220,8 @@ const BadLayout kBadLayouts[] = {
      u"Не удалось получить значение объекта сoords."},
     {"text_fields_not_a_list", [](FakeHost& h, FakeDict&, FakeDict& d) { h.putText(d, "textFields", u"x"); },
      u"не удалось получить объект textFields."},
-    {"text_field_entry_missing", [](FakeHost& h, FakeDict&, FakeDict& d) { h.putText(h.putDict(d, "textFields"), "1", u"x"); },
+    {"text_field_entry_missing",
+     [](FakeHost& h, FakeDict&, FakeDict& d) { h.putText(h.putDict(d, "textFields"), "1", u"x"); },
      u"не удалось получить значение свойства textField."},
     {"images_not_a_list", [](FakeHost& h, FakeDict&, FakeDict& d) { h.putInteger(d, "Images", 1); },
      u"ошибка при задании значения Images."},
@@ -306,7 +308,8 @@ TEST_F(AppearanceObjects, LogoIsDrawnFirstAndKeptBesideOtherResources) {
 TEST_F(AppearanceObjects, UnusableLogoIsMessage130) {
     Bytes truncated = jpeg();
     truncated.resize(40);
-    const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1};
+    const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
+                    'I',  'H', 'D', 'R', 0,    0,    0,    1,    0, 0, 0, 1};
     for (const Bytes& logo : {truncated, png, Bytes()}) {
         core.files["/logo"] = logo;
         core.imageSizes["/logo"] = {1, 1};
@@ -355,8 +358,9 @@ TEST_F(AppearanceChoice, ByAppearanceType) {
         std::size_t entries;
         bool named;
     };
-    for (const Case& c : {Case{4, false, 3, true}, Case{8, false, 0, false}, Case{16, false, 0, true},
-                          Case{std::nullopt, true, 1, true}, Case{1, true, 1, true}, Case{std::nullopt, false, 0, false}}) {
+    for (const Case& c :
+         {Case{4, false, 3, true}, Case{8, false, 0, false}, Case{16, false, 0, true},
+          Case{std::nullopt, true, 1, true}, Case{1, true, 1, true}, Case{std::nullopt, false, 0, false}}) {
         FakeDict& d = host.putDict(*parameters, "oCustomAppearance");
         if (c.type) host.putInteger(d, "appearanceType", *c.type);
         if (c.textFields) {

@@ -27,16 +27,18 @@ std::string foreignCertified(const std::string& params, bool perms) {
     pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> /Contents 4 0 R /Annots [5 0 R] >>");
     pdf.add("<< /Length 0 >>\nstream\n\nendstream");
     pdf.add("<< /Type /Annot /Subtype /Widget /FT /Sig /T (Certification) /Rect [0 0 0 0] /P 3 0 R /V 6 0 R >>");
-    pdf.add("<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] "
-            "/Contents <3000> /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << "
-            "/Type /TransformParams " + params + " /V /1.2 >> >>] >>");
+    pdf.add(
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] "
+        "/Contents <3000> /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << "
+        "/Type /TransformParams " +
+        params + " /V /1.2 >> >>] >>");
     return pdf.finish();
 }
 
 struct CertificationCase {
     const char* name;
-    std::int32_t firstMode;   // the document certified by us in this mode (2-4), or 0: `foreign`
-    std::string foreign;      // the foreign document's /TransformParams entries
+    std::int32_t firstMode;  // the document certified by us in this mode (2-4), or 0: `foreign`
+    std::string foreign;     // the foreign document's /TransformParams entries
     bool foreignPerms;
     std::int32_t secondMode;  // 0 plain, 1 locked, 2-4 certifying
     std::uint32_t code;       // 0: signed

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
 #include "host/HostTestSupport.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/document/PdfDocument.h"
 #include "host/validation/SignatureValidator.h"
 #include "pki/certificates/CertStore.h"
@@ -178,9 +178,17 @@ protected:
         EXPECT_EQ(doc.Open(file), -1) << doc.lastError();
         std::optional<std::u16string> appearance;
         if (r.appearance) appearance = wide(*r.appearance);
-        const std::vector<zv::host::ScriptArgument> args{
-            wide(hexOf(TestPki::read(r.certificate))), wide(r.pin), std::int32_t{0}, wide(r.reason), wide("Moscow"),
-            wide("signer@example.org"), wide(r.tsp), false, false, appearance, static_cast<std::uint32_t>(r.cadesType)};
+        const std::vector<zv::host::ScriptArgument> args{wide(hexOf(TestPki::read(r.certificate))),
+                                                         wide(r.pin),
+                                                         std::int32_t{0},
+                                                         wide(r.reason),
+                                                         wide("Moscow"),
+                                                         wide("signer@example.org"),
+                                                         wide(r.tsp),
+                                                         false,
+                                                         false,
+                                                         appearance,
+                                                         static_cast<std::uint32_t>(r.cadesType)};
         return Signed{doc.GetJSObject()->call("ZVSign", args)};
     }
     std::vector<zv::host::ValidationOutcome> validate(const fs::path& file) {
@@ -213,7 +221,8 @@ protected:
             if (!field.value.isDictionary()) continue;
             QPDFObjectHandle r = field.value.getKey("/ByteRange");
             std::vector<std::uint64_t> range;
-            for (int i = 0; i < r.getArrayNItems(); ++i) range.push_back(static_cast<std::uint64_t>(r.getArrayItem(i).getIntValue()));
+            for (int i = 0; i < r.getArrayNItems(); ++i)
+                range.push_back(static_cast<std::uint64_t>(r.getArrayItem(i).getIntValue()));
             writeFile(scratch_ / "covered.bin", covered(file, range));
             writeFile(scratch_ / "sig.der", field.value.getKey("/Contents").getStringValue());
             const Command c = run("openssl cms -verify -binary -inform DER -in " + sh(scratch_ / "sig.der") +

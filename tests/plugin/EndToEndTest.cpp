@@ -162,7 +162,8 @@ TEST_F(EndToEnd, CustomAppearanceTextsAndImage) {
     request.appearance = R"({"pageNumber": "0","coords" : [100,300,300,200],"customAppearance": {"appearanceType": 16,
         "textFields": [{"type": "CN", "coords": [10, 95, 190, 75]},
                        {"type": "Reason", "coords": [10, 60, 140, 40], "fontSize": 10}],
-        "Images": [{"sValue": ")" + logo.string() + R"(", "coords": [150, 35, 190, 5]}]}})";
+        "Images": [{"sValue": ")" +
+                         logo.string() + R"(", "coords": [150, 35, 190, 5]}]}})";
     const Signed answer = sign(file, request);
     ASSERT_TRUE(answer.ok()) << answer.error();
     expectQpdfCheck(file);

@@ -18,7 +18,7 @@ struct CodeCase {
     std::string certificate;
     std::string pin;  // "*": the right PIN
     std::string appearance;
-    std::uint32_t code;  // 0: signed
+    std::uint32_t code;          // 0: signed
     const char16_t* says = u"";  // part of the text
 };
 
@@ -43,9 +43,17 @@ TEST_P(ErrorCodes, ReachTheBatchWithTheMessage) {
     const fs::path file = blankDocument("doc.pdf");
     const std::string before = readFile(file);
     const std::string pin = c.pin == "*" ? TestPki::read("pin.txt") : c.pin;
-    const std::vector<zv::host::ScriptArgument> args{
-        wide(hexOf(TestPki::read(c.certificate + ".cer"))), wide(pin), std::int32_t{0}, wide("r"), wide("l"),
-        wide("c"), wide(""), false, false, wide(c.appearance), std::uint32_t{1}};
+    const std::vector<zv::host::ScriptArgument> args{wide(hexOf(TestPki::read(c.certificate + ".cer"))),
+                                                     wide(pin),
+                                                     std::int32_t{0},
+                                                     wide("r"),
+                                                     wide("l"),
+                                                     wide("c"),
+                                                     wide(""),
+                                                     false,
+                                                     false,
+                                                     wide(c.appearance),
+                                                     std::uint32_t{1}};
 
     zv::batch::AutomationHost batchHost;
     const std::unique_ptr<zv::batch::HostDocument> document = batchHost.createDocument();

@@ -28,14 +28,16 @@ class FakeCore final : public zv::core::IPdfCore {
 public:
     // --- knobs
     Bytes certificate{0x30, 0x03, 0x02, 0x01, 0x05};
-    std::vector<Bytes> chain;                    // GetCertificateChain
+    std::vector<Bytes> chain;  // GetCertificateChain
     bool findOk = true;
     bool encodeOk = true;
     std::map<std::string, std::u16string> certificateTexts{
-        {"SerialNumber", u"Сертификат: 01AB"}, {"CN", u"Владелец: Иванов"}, {"ValidityPeriod", u"Действителен: с 01.01.2024 по 01.01.2026"}};
+        {"SerialNumber", u"Сертификат: 01AB"},
+        {"CN", u"Владелец: Иванов"},
+        {"ValidityPeriod", u"Действителен: с 01.01.2024 по 01.01.2026"}};
     std::uint32_t beginSignResult = 0;
     std::int32_t beginSignCode = 0;
-    int failUpdateAt = -1;                        // index of the UpdateSign that fails
+    int failUpdateAt = -1;  // index of the UpdateSign that fails
     std::uint32_t updateFailure = 0x80090008;
     std::int32_t updateFailureCode = 110;
     std::uint32_t finishResult = 0;
@@ -55,7 +57,7 @@ public:
     std::uint32_t beginVerifyResult = 0;
     std::int32_t beginVerifyCode = 0;
     std::int32_t verifyCades = 1;
-    std::string timeText;                         // empty: no time stamp
+    std::string timeText;  // empty: no time stamp
     Bytes token{0x30, 0x02, 0x05, 0x00};
     std::uint32_t tokenResult = 0;
     zv::core::VerifyResult verifyResult{7, 0xFFFF, 4, 14};
@@ -67,13 +69,13 @@ public:
     std::vector<Bytes> exported;
     std::uint32_t exportResult = 0;
     std::int32_t exportCode = 0;
-    std::string throwIn;                          // the operation that throws (a broken core)
+    std::string throwIn;  // the operation that throws (a broken core)
     // files
     std::map<std::string, Bytes> files;
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> imageSizes;
 
     // --- what happened
-    std::vector<Bytes> searched;                  // FindCertificate
+    std::vector<Bytes> searched;  // FindCertificate
     long liveCertificates = 0;
     long liveStores = 0;
     long liveSignContexts = 0;
@@ -97,16 +99,18 @@ public:
     std::vector<std::string> defaultHandlerCalls;
     int aboutShown = 0;
 
-    static zv::core::CertificateHandle handle(std::uintptr_t n) { return reinterpret_cast<zv::core::CertificateHandle>(n); }
+    static zv::core::CertificateHandle handle(std::uintptr_t n) {
+        return reinterpret_cast<zv::core::CertificateHandle>(n);
+    }
 
     bool ShowAboutDialog(zv::core::WindowId, std::int32_t* languageIndex) override {
         ++aboutShown;
         if (languageIndex != nullptr) *languageIndex = 0;
         return true;
     }
-    std::uint32_t SelectCertificate(zv::core::WindowId, zv::core::StoreHandle* store,
-                                    zv::core::CertificateHandle* cert, Zarvena::CWStringProxy* tsp, std::int32_t* cades,
-                                    std::int32_t* appearance, Zarvena::CStringProxy* logo, std::int32_t* code) override {
+    std::uint32_t SelectCertificate(zv::core::WindowId, zv::core::StoreHandle* store, zv::core::CertificateHandle* cert,
+                                    Zarvena::CWStringProxy* tsp, std::int32_t* cades, std::int32_t* appearance,
+                                    Zarvena::CStringProxy* logo, std::int32_t* code) override {
         *code = selectCode;
         if (selectResult != 0 || selectCode != 0) return selectResult;
         ++liveCertificates;
@@ -163,8 +167,8 @@ public:
         *code = beginSignCode;
         return beginSignResult;
     }
-    std::uint32_t UpdateSign(zv::core::SignContext*, const std::uint8_t* data, std::uint32_t length,
-                             std::uint8_t final, std::int32_t* code) override {
+    std::uint32_t UpdateSign(zv::core::SignContext*, const std::uint8_t* data, std::uint32_t length, std::uint8_t final,
+                             std::int32_t* code) override {
         std::lock_guard lock(mutex_);
         if (data == nullptr) return 0x80090027;  // as the core: no null data
         updates.push_back(Update{Bytes(data, data + length), final != 0, std::this_thread::get_id()});

@@ -36,11 +36,11 @@ const FakeValue* find(const ZvDict* dict, const char* key) {
 }  // namespace
 
 FakeHost::FakeHost() {
-    offered = {{"AcroSupport", 0x80000}, {"Core", 0x50000},     {"Cos", 0x60000},       {"PDModel", 0x60000},
+    offered = {{"AcroSupport", 0x80000},  {"Core", 0x50000},        {"Cos", 0x60000},       {"PDModel", 0x60000},
                {"PDFEditWrite", 0x60000}, {"PDFEditRead", 0x60000}, {"PDSysFont", 0x40000}, {"PagePDEContent", 0x60000},
-               {"AcroView", 0x60000},    {"PDSWrite", 0x60000}, {"PDSRead", 0x60000},   {"Win", 0x50000},
-               {"ASExtra", 0x60000},     {"PDMetadata", 0x60000}, {"PubSecHFT", 1},     {"DigSigHFT", 1},
-               {"Forms", 0x10002},       {"SandboxHFT", 0x10000}};
+               {"AcroView", 0x60000},     {"PDSWrite", 0x60000},    {"PDSRead", 0x60000},   {"Win", 0x50000},
+               {"ASExtra", 0x60000},      {"PDMetadata", 0x60000},  {"PubSecHFT", 1},       {"DigSigHFT", 1},
+               {"Forms", 0x10002},        {"SandboxHFT", 0x10000}};
 }
 
 FakeHost::~FakeHost() = default;
@@ -115,7 +115,8 @@ const void* FakeHost::importTable(const char* name, std::uint32_t version) {
 std::int32_t FakeHost::tableVersion(const void* table) {
     if (!reportsVersions || table == nullptr) return -1;
     for (const auto& [name, token] : tables_)
-        if (token.get() == table && std::find(unreported.begin(), unreported.end(), name) != unreported.end()) return -1;
+        if (token.get() == table && std::find(unreported.begin(), unreported.end(), name) != unreported.end())
+            return -1;
     return static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(table));
 }
 
@@ -306,7 +307,8 @@ ZvText* FakeHost::textFromWide(const std::u16string& text) {
 }
 ZvText* FakeHost::textFromCyrillic(const std::string& text) { return textFromWide(Zarvena::text::cp1251ToUtf16(text)); }
 std::string FakeHost::textToCyrillic(const ZvText* text) {
-    return text != nullptr ? Zarvena::text::utf16ToCp1251(reinterpret_cast<const FakeText*>(text)->text) : std::string();
+    return text != nullptr ? Zarvena::text::utf16ToCp1251(reinterpret_cast<const FakeText*>(text)->text)
+                           : std::string();
 }
 std::u16string FakeHost::textWide(const ZvText* text) {
     return text != nullptr ? reinterpret_cast<const FakeText*>(text)->text : std::u16string();

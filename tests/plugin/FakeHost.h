@@ -5,8 +5,8 @@
 // the signed-data enumerator and the sandbox, all in memory, with counters
 // the tests read (live texts and host memory, events processed, ...).
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,7 +36,7 @@ struct FakeObj {
     std::string name;
     std::map<std::string, FakeObj*> dict;  // dictionaries and stream dictionaries
     std::vector<FakeObj*> array;
-    std::string data;                      // stream data
+    std::string data;  // stream data
 };
 
 struct FakeSource {

@@ -66,11 +66,25 @@ TEST_F(Handler, BoolPropertiesFollowTheCapabilityTable) {
         ZvBool16 answer;
     };
     const Case cases[] = {
-        {"signVisible", 0, 1},  {"signInvisible", 0, 1}, {"signAuthor", 0, 1},     {"docEncrypt", 1, 0},
-        {"docDecrypt", 1, 0},   {"exportContact", 0, 1}, {"signPKCS1", 1, 0},      {"signPKCS7", 0, 1},
-        {"signPKCS1Digest", 0, 1}, {"signPKCS7DetachedDigest", 0, 1}, {"signFDF", 0, 1}, {"hashSHA256", 0, 1},
-        {"signCustomAP", 1, 0}, {"signETSIPAdES", 0, 1}, {"signETSIPAdESDetachedDigest", 0, 1}, {"isLoggedIn", 0, 1},
-        {"signature", 1, 1},    {"signature", 0, 0},     {"SignVisible", 0, 0},
+        {"signVisible", 0, 1},
+        {"signInvisible", 0, 1},
+        {"signAuthor", 0, 1},
+        {"docEncrypt", 1, 0},
+        {"docDecrypt", 1, 0},
+        {"exportContact", 0, 1},
+        {"signPKCS1", 1, 0},
+        {"signPKCS7", 0, 1},
+        {"signPKCS1Digest", 0, 1},
+        {"signPKCS7DetachedDigest", 0, 1},
+        {"signFDF", 0, 1},
+        {"hashSHA256", 0, 1},
+        {"signCustomAP", 1, 0},
+        {"signETSIPAdES", 0, 1},
+        {"signETSIPAdESDetachedDigest", 0, 1},
+        {"isLoggedIn", 0, 1},
+        {"signature", 1, 1},
+        {"signature", 0, 0},
+        {"SignVisible", 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(handler->GetBoolProperty(nullptr, c.key, c.defaultValue), c.answer) << c.key;
     EXPECT_EQ(handler->GetBoolProperty(nullptr, nullptr, 1), 1);
@@ -94,7 +108,8 @@ TEST_F(Handler, NamePropertiesAndAppearanceList) {
     EXPECT_EQ(host.takeText(handler->GetTextProperty(nullptr, "uiName", 0)), u"Зарвена PDF");
     EXPECT_EQ(host.takeText(handler->GetTextProperty(nullptr, "PubSecHandlerName", 0)), u"ZarvenaPDF");
     EXPECT_EQ(host.takeText(handler->GetTextProperty(nullptr, "DigSigHandlerName", 0)), u"ZarvenaPDF");
-    for (const char* key : {"loginName", "loginPath", "other"}) EXPECT_EQ(handler->GetTextProperty(nullptr, key, 0), nullptr);
+    for (const char* key : {"loginName", "loginPath", "other"})
+        EXPECT_EQ(handler->GetTextProperty(nullptr, key, 0), nullptr);
     EXPECT_EQ(handler->GetTextProperty(nullptr, nullptr, 0), nullptr);
     // No failure yet: only index -1 gets the parameter text.
     EXPECT_EQ(handler->GetTextProperty(nullptr, "exception", 0), nullptr);
@@ -154,12 +169,8 @@ TEST_F(Handler, ScriptCertificateFromHexText) {
         Bytes searched;  // empty: no search
     };
     const Case cases[] = {
-        {u"3082", 1, {0x30, 0x82}},
-        {u"308", 1, {0x30, 0x08}},
-        {u"ab0F", 1, {0xAB, 0x0F}},
-        {u"", 0, {}},
-        {u"30G2", 0, {}},
-        {u"30 82", 0, {}},
+        {u"3082", 1, {0x30, 0x82}}, {u"308", 1, {0x30, 0x08}}, {u"ab0F", 1, {0xAB, 0x0F}}, {u"", 0, {}},
+        {u"30G2", 0, {}},           {u"30 82", 0, {}},
     };
     for (const Case& c : cases) {
         core.searched.clear();
@@ -239,8 +250,13 @@ TEST_F(Handler, BoundaryNamesTheEntryOfAnUnexpectedFailure) {
     FakeDict* certificates = host.dict();
     host.putBinary(FakeHost::asDict(certificates), "0", host.allocate(1), 1);
     const std::uint8_t signature[] = {0x30, 0x00};
-    ZvValidateRequest validate{sizeof validate, signature, 2, FakeHost::asDict(certificates),
-                               FakeHost::asDict(host.dict()), FakeHost::asDict(host.dict()), FakeHost::asSource(&source)};
+    ZvValidateRequest validate{sizeof validate,
+                               signature,
+                               2,
+                               FakeHost::asDict(certificates),
+                               FakeHost::asDict(host.dict()),
+                               FakeHost::asDict(host.dict()),
+                               FakeHost::asSource(&source)};
     EXPECT_EQ(handler->ValidateSignature(nullptr, &validate), -1);
     EXPECT_EQ(exception(), zv::plugin::DSHandler::unexpectedFailureText(442));
 
@@ -250,9 +266,13 @@ TEST_F(Handler, BoundaryNamesTheEntryOfAnUnexpectedFailure) {
     EXPECT_EQ(exception(), zv::plugin::DSHandler::unexpectedFailureText(453));
 
     core.throwIn = "ShowSignatureProperties";
-    ZvPropertiesDialogRequest properties{sizeof properties, nullptr, FakeHost::asDict(host.dict()),
-                                         FakeHost::asDict(host.dict()), FakeHost::asDict(host.dict()),
-                                         FakeHost::asDict(host.dict()), 9};
+    ZvPropertiesDialogRequest properties{sizeof properties,
+                                         nullptr,
+                                         FakeHost::asDict(host.dict()),
+                                         FakeHost::asDict(host.dict()),
+                                         FakeHost::asDict(host.dict()),
+                                         FakeHost::asDict(host.dict()),
+                                         9};
     EXPECT_EQ(handler->ShowPropertiesDialog(nullptr, &properties), -1);
     EXPECT_EQ(exception(), zv::plugin::DSHandler::unexpectedFailureText(464));
 

@@ -37,13 +37,14 @@ struct TableCase {
     const char* name;
     void (*arrange)(FakeHost&);
     bool granted;
-    const char* table;          // a table to look at afterwards
-    std::int32_t version;       // its recorded version (-1: not recorded)
+    const char* table;     // a table to look at afterwards
+    std::int32_t version;  // its recorded version (-1: not recorded)
 };
 
 const TableCase kTableCases[] = {
     {"every_table_offered", [](FakeHost&) {}, true, "Cos", 0x60000},
-    {"newer_table_reports_its_version", [](FakeHost& h) { h.offered["PDSysFont"] = 0x40005; }, true, "PDSysFont", 0x40005},
+    {"newer_table_reports_its_version", [](FakeHost& h) { h.offered["PDSysFont"] = 0x40005; }, true, "PDSysFont",
+     0x40005},
     {"unreported_version_falls_back_to_the_list", [](FakeHost& h) { h.unreported = {"Core"}; }, true, "Core", 0x50000},
     {"support_table_too_old", [](FakeHost& h) { h.offered["AcroSupport"] = 0x60000; }, false, "AcroSupport", -1},
     {"host_without_versions", [](FakeHost& h) { h.reportsVersions = false; }, false, "AcroSupport", -1},

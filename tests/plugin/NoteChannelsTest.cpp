@@ -42,12 +42,8 @@ TEST_F(Notes, ScriptLineJoinsLinesAndCannotBeBrokenOutOf) {
     // Each text must come back exactly (without its line feeds) through the
     // host's form-script context, and set nothing else.
     const std::u16string texts[] = {
-        u"Первая строка\nвторая строка",
-        u"He said \"stop\"; x = \"1",
-        u"C:\\path\\to\\file",
-        u"quote ' and tab\t and return\r end",
-        u"\"; ErrorInfo.Other = \"owned",
-        u"bell \a control \x01",
+        u"Первая строка\nвторая строка",       u"He said \"stop\"; x = \"1",     u"C:\\path\\to\\file",
+        u"quote ' and tab\t and return\r end", u"\"; ErrorInfo.Other = \"owned", u"bell \a control \x01",
     };
     for (const std::u16string& t : texts) {
         zv::plugin::SetScriptErrorInfo(state, zv::plugin::CAlertNote(t));

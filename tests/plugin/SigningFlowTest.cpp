@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
-#include <chrono>
 #include <thread>
 
 #include "PluginFixture.h"
@@ -268,11 +268,9 @@ const FailureCase kFailureCases[] = {
          c.beginSignCode = 103;
      },
      0, u"A private key container access is fail.---[0x80090016]Some error.", 0x80090016},
-    {"second_update",
-     [](FakeCore& c) { c.failUpdateAt = 1; }, 2, u"Can't get a signature.---[0x80090008]Invalid algorithm specified.",
-     0x80090008},
-    {"finish_code_alone",
-     [](FakeCore& c) { c.finishCode = 107; }, 3, u"Size of signature is too long.", 0},
+    {"second_update", [](FakeCore& c) { c.failUpdateAt = 1; }, 2,
+     u"Can't get a signature.---[0x80090008]Invalid algorithm specified.", 0x80090008},
+    {"finish_code_alone", [](FakeCore& c) { c.finishCode = 107; }, 3, u"Size of signature is too long.", 0},
     {"finish_time_stamp",
      [](FakeCore& c) {
          c.finishResult = 0x80090008;
@@ -296,8 +294,9 @@ TEST_P(SigningFailure, ReportsTheFailingCallAndReleasesEverything) {
     std::vector<std::string> lines{errorLine(GetParam().message)};
     if (GetParam().systemError != 0) lines.push_back(zv::plugin::errorCodeLine(GetParam().systemError));
     ASSERT_GE(host.scripts.size(), lines.size());
-    EXPECT_EQ(std::vector<std::string>(host.scripts.end() - static_cast<std::ptrdiff_t>(lines.size()), host.scripts.end()),
-              lines);
+    EXPECT_EQ(
+        std::vector<std::string>(host.scripts.end() - static_cast<std::ptrdiff_t>(lines.size()), host.scripts.end()),
+        lines);
     EXPECT_EQ(core.liveCertificates, 0);
     EXPECT_EQ(core.liveSignContexts, 0);
     EXPECT_EQ(host.liveMemory, 0);

@@ -75,7 +75,8 @@ TEST_P(RevocationDown, SignsAndValidatesAsNotChecked) {
     EXPECT_EQ(o.result->getInt("idFull"), 11);
     EXPECT_EQ(o.result->getInt("cadesType"), request.cadesType);
     EXPECT_FALSE(o.valid());
-    EXPECT_NE(o.statusText.find(kRevocationNotChecked), std::u16string::npos) << Zarvena::text::utf16ToUtf8(o.statusText);
+    EXPECT_NE(o.statusText.find(kRevocationNotChecked), std::u16string::npos)
+        << Zarvena::text::utf16ToUtf8(o.statusText);
     EXPECT_EQ(o.statusText.find(kRevoked), std::u16string::npos) << Zarvena::text::utf16ToUtf8(o.statusText);
 }
 

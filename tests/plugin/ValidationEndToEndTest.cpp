@@ -127,9 +127,17 @@ protected:
         std::optional<std::u16string> appearance;
         if (visible) appearance = wide(kStamp);
         const std::string tsp = cadesType == 1 ? "" : TestPki::url("ZV_TSA_URL");
-        const std::vector<zv::host::ScriptArgument> args{
-            wide(hexOf(TestPki::read(certificate))), wide(""), mode, wide("Approved"), wide("Moscow"),
-            wide("signer@example.org"), wide(tsp), false, false, appearance, static_cast<std::uint32_t>(cadesType)};
+        const std::vector<zv::host::ScriptArgument> args{wide(hexOf(TestPki::read(certificate))),
+                                                         wide(""),
+                                                         mode,
+                                                         wide("Approved"),
+                                                         wide("Moscow"),
+                                                         wide("signer@example.org"),
+                                                         wide(tsp),
+                                                         false,
+                                                         false,
+                                                         appearance,
+                                                         static_cast<std::uint32_t>(cadesType)};
         return Signed{doc.GetJSObject()->call("ZVSign", args)};
     }
 

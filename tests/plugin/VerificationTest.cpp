@@ -17,8 +17,13 @@ protected:
     std::int32_t validate(bool withCertificate = true) {
         if (withCertificate) host.putBinary(FakeHost::asDict(certificates), "0", copy({0x30, 0x01, 0x07}), 3);
         source.chunks = {Bytes(8192, 1), Bytes(10, 2)};
-        ZvValidateRequest r{sizeof r, signature, sizeof signature, FakeHost::asDict(certificates),
-                            FakeHost::asDict(result), FakeHost::asDict(properties), FakeHost::asSource(&source)};
+        ZvValidateRequest r{sizeof r,
+                            signature,
+                            sizeof signature,
+                            FakeHost::asDict(certificates),
+                            FakeHost::asDict(result),
+                            FakeHost::asDict(properties),
+                            FakeHost::asSource(&source)};
         return handler->ValidateSignature(nullptr, &r);
     }
     void* copy(const Bytes& b) {
@@ -137,9 +142,9 @@ TEST_F(Status, IconStatesGiveWordAndCode) {
         std::int32_t icon;
         std::uint32_t word, code;
     };
-    for (const Case& c : {Case{2, 302, 137}, Case{9, 302, 137}, Case{3, 303, 126}, Case{8, 303, 126}, Case{10, 303, 126},
-                          Case{4, 303, 128}, Case{11, 303, 128}, Case{5, 301, 141}, Case{6, 301, 135}, Case{13, 301, 135},
-                          Case{12, 301, 124}, Case{7, 303, 139}}) {
+    for (const Case& c : {Case{2, 302, 137}, Case{9, 302, 137}, Case{3, 303, 126}, Case{8, 303, 126},
+                          Case{10, 303, 126}, Case{4, 303, 128}, Case{11, 303, 128}, Case{5, 301, 141},
+                          Case{6, 301, 135}, Case{13, 301, 135}, Case{12, 301, 124}, Case{7, 303, 139}}) {
         const auto s = zv::plugin::BuildStatusText(state, result(c.icon), 5, false);
         EXPECT_EQ(s.statusCode, c.code) << c.icon;
         EXPECT_EQ(s.text.rfind(u"Signature is " + text(c.word) + u".\nSigned by Иванов Иван.\n", 0), 0u) << c.icon;
@@ -157,9 +162,12 @@ TEST_F(Status, ValidUnmodifiedSignature) {
 }
 
 TEST_F(Status, ModificationNotesAndForms) {
-    EXPECT_NE(zv::plugin::BuildStatusText(state, result(6, true, 93), 5, false).text.find(text(308)), std::u16string::npos);
-    EXPECT_NE(zv::plugin::BuildStatusText(state, result(4, true, 1), 5, false).text.find(text(313)), std::u16string::npos);
-    EXPECT_EQ(zv::plugin::BuildStatusText(state, result(5, false), 5, false).text.find(text(307)), std::u16string::npos);
+    EXPECT_NE(zv::plugin::BuildStatusText(state, result(6, true, 93), 5, false).text.find(text(308)),
+              std::u16string::npos);
+    EXPECT_NE(zv::plugin::BuildStatusText(state, result(4, true, 1), 5, false).text.find(text(313)),
+              std::u16string::npos);
+    EXPECT_EQ(zv::plugin::BuildStatusText(state, result(5, false), 5, false).text.find(text(307)),
+              std::u16string::npos);
     EXPECT_EQ(zv::plugin::BuildStatusText(state, result(2, true), 5, false).text.find(text(308)), std::u16string::npos);
 }
 
@@ -187,7 +195,9 @@ TEST_F(Status, PropertiesKindAddsDetailsAndTheErrorMessage) {
 }
 
 TEST_F(Status, ValidationTextByKind) {
-    auto ask = [&](const ZvDict* d, std::int32_t kind) { return host.takeText(handler->GetValidationText(const_cast<ZvDict*>(d), kind)); };
+    auto ask = [&](const ZvDict* d, std::int32_t kind) {
+        return host.takeText(handler->GetValidationText(const_cast<ZvDict*>(d), kind));
+    };
     FakeDict* d = host.dict();
     host.putInteger(*d, "trustFlags", 0xFFFF);
     host.putInteger(*d, "id", 4);
@@ -242,8 +252,13 @@ TEST_F(Dialogs, PropertiesDialogGetsCertificatesTimeAndTexts) {
     FakeDict* info = host.dict();
     host.putString(FakeHost::asDict(info), "M", "D:20220502014957+03'00'");
     host.putString(FakeHost::asDict(info), "Reason", cp1251(u"Согласовано"));
-    ZvPropertiesDialogRequest r{sizeof r, nullptr, FakeHost::asDict(certificates), const_cast<ZvDict*>(result(5)),
-                                FakeHost::asDict(host.dict()), FakeHost::asDict(info), 9};
+    ZvPropertiesDialogRequest r{sizeof r,
+                                nullptr,
+                                FakeHost::asDict(certificates),
+                                const_cast<ZvDict*>(result(5)),
+                                FakeHost::asDict(host.dict()),
+                                FakeHost::asDict(info),
+                                9};
     ASSERT_EQ(handler->ShowPropertiesDialog(nullptr, &r), 1);
     EXPECT_EQ(r.answer, 3);
     EXPECT_EQ(core.propertiesCertificates.size(), 5u);
@@ -251,8 +266,8 @@ TEST_F(Dialogs, PropertiesDialogGetsCertificatesTimeAndTexts) {
     EXPECT_TRUE(core.propertiesToken.empty());
     EXPECT_EQ(core.propertiesBitmap, 141u);
     EXPECT_EQ(core.propertiesTexts,
-              (std::vector<std::u16string>{u"Иванов Иван", u"2022/05/02 01:49:57 +03'00'", u"Not avalible", u"Not avalible",
-                                           u"Согласовано", u""}));
+              (std::vector<std::u16string>{u"Иванов Иван", u"2022/05/02 01:49:57 +03'00'", u"Not avalible",
+                                           u"Not avalible", u"Согласовано", u""}));
 
     // With a time stamp its time is the signing time.
     FakeDict* props = host.dict();
@@ -267,8 +282,13 @@ TEST_F(Dialogs, PropertiesDialogGetsCertificatesTimeAndTexts) {
 TEST_F(Dialogs, PropertiesWithoutCertificatesIsAnAlert) {
     FakeDict* certificates = host.dict();
     host.putBinary(FakeHost::asDict(certificates), "1", host.allocate(3), 3);
-    ZvPropertiesDialogRequest r{sizeof r, nullptr, FakeHost::asDict(certificates), const_cast<ZvDict*>(result(5)),
-                                FakeHost::asDict(host.dict()), FakeHost::asDict(host.dict()), 9};
+    ZvPropertiesDialogRequest r{sizeof r,
+                                nullptr,
+                                FakeHost::asDict(certificates),
+                                const_cast<ZvDict*>(result(5)),
+                                FakeHost::asDict(host.dict()),
+                                FakeHost::asDict(host.dict()),
+                                9};
     ASSERT_EQ(handler->ShowPropertiesDialog(nullptr, &r), 1);
     EXPECT_EQ(r.answer, 0);
     ASSERT_EQ(host.alerts.size(), 1u);

@@ -82,8 +82,7 @@ inline std::unique_ptr<Child> startChild(const std::function<std::int64_t()>& fn
     if (pid == 0) {
         close(channel[0]);
         if (unprivileged && isRoot()) {
-            if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0)
-                _exit(3);
+            if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(3);
         }
         std::int64_t result = -1;
         try {

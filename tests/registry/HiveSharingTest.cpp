@@ -73,7 +73,9 @@ TEST_F(HiveSharingTest, TwoProcessesWritingAtOnceLoseNothing) {
 // How a hive is made unwritable for the process trying to write it.
 enum class Lock { ReadOnlyFile, ReadOnlyFolder };
 
-void PrintTo(Lock value, std::ostream* out) { *out << (value == Lock::ReadOnlyFile ? "ReadOnlyFile" : "ReadOnlyFolder"); }
+void PrintTo(Lock value, std::ostream* out) {
+    *out << (value == Lock::ReadOnlyFile ? "ReadOnlyFile" : "ReadOnlyFolder");
+}
 
 class ReadOnlyHiveTest : public HiveSharingTest, public ::testing::WithParamInterface<Lock> {};
 
@@ -98,10 +100,10 @@ TEST_P(ReadOnlyHiveTest, WritersAreDeniedAndTheHiveStaysAsItWas) {
     const auto setCode = testproc::runInChild(
         [&] { return attempt([](Hive& hive) { hive.setValue(kKey, u"Language", type::kString, textData(u"EN")); }); },
         true);
-    const auto createCode = testproc::runInChild(
-        [&] { return attempt([](Hive& hive) { hive.createKey(u"Software\\Other"); }); }, true);
-    const auto deleteCode = testproc::runInChild(
-        [&] { return attempt([](Hive& hive) { hive.deleteValue(kKey, u"Language"); }); }, true);
+    const auto createCode =
+        testproc::runInChild([&] { return attempt([](Hive& hive) { hive.createKey(u"Software\\Other"); }); }, true);
+    const auto deleteCode =
+        testproc::runInChild([&] { return attempt([](Hive& hive) { hive.deleteValue(kKey, u"Language"); }); }, true);
 
     EXPECT_EQ(setCode, error::kAccessDenied);
     EXPECT_EQ(createCode, error::kAccessDenied);

@@ -155,7 +155,9 @@ TEST_F(HiveTest, HivePathsFollowTheEnvironment) {
 // A hive file that is not ours: random bytes, or another program's database.
 enum class Damage { RandomBytes, ForeignDatabase };
 
-void PrintTo(Damage value, std::ostream* out) { *out << (value == Damage::RandomBytes ? "RandomBytes" : "ForeignDatabase"); }
+void PrintTo(Damage value, std::ostream* out) {
+    *out << (value == Damage::RandomBytes ? "RandomBytes" : "ForeignDatabase");
+}
 
 class DamagedHiveTest : public TempHives, public ::testing::WithParamInterface<Damage> {
 protected:

@@ -20,8 +20,7 @@ protected:
     // ZVPDF_TEST_BIN_DIR names the built programs' folder; the test binary
     // is built into the same folder, which serves when it is not set.
     static std::filesystem::path programFolder() {
-        if (const char* binDir = std::getenv("ZVPDF_TEST_BIN_DIR"); binDir != nullptr && *binDir != '\0')
-            return binDir;
+        if (const char* binDir = std::getenv("ZVPDF_TEST_BIN_DIR"); binDir != nullptr && *binDir != '\0') return binDir;
         return std::filesystem::read_symlink("/proc/self/exe").parent_path();
     }
 };
@@ -57,8 +56,7 @@ TEST_F(ZvregTest, SetGetListAndDelete) {
 
     // What zvreg wrote is what the library reads: UTF-16 with its terminator.
     const Hive hive = Hive::open(HiveId::CurrentUser, Access::Read);
-    EXPECT_EQ(hive.value(u"Software\\Zarvena\\PDF", u"Language"),
-              (Value{u"Language", type::kString, textData(u"RU")}));
+    EXPECT_EQ(hive.value(u"Software\\Zarvena\\PDF", u"Language"), (Value{u"Language", type::kString, textData(u"RU")}));
 
     EXPECT_EQ(zvreg({"delete", key, "Language"}).exitStatus, 0);
     result = zvreg({"get", key, "Language"});

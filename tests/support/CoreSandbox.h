@@ -49,7 +49,8 @@ protected:
     static void installTrust(bool trustRoot = true) {
         using zv::pki::CertStore;
         using zv::pki::StoreAccess;
-        CertStore::openSystem(trustRoot ? "Root" : "CA", StoreAccess::ReadWrite).add(pkiBytes("root.cer"), std::nullopt);
+        CertStore::openSystem(trustRoot ? "Root" : "CA", StoreAccess::ReadWrite)
+            .add(pkiBytes("root.cer"), std::nullopt);
         CertStore::openSystem("CA", StoreAccess::ReadWrite).add(pkiBytes("ca.cer"), std::nullopt);
     }
 

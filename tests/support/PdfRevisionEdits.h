@@ -58,7 +58,8 @@ public:
     void replacePageContent(int index, const std::string& operators) {
         QPDFObjectHandle contents = page(index).getKey("/Contents");
         if (contents.isArray()) contents = contents.getArrayItem(0);
-        if (!contents.isStream() || !contents.isIndirect()) throw std::runtime_error("page has no content stream object");
+        if (!contents.isStream() || !contents.isIndirect())
+            throw std::runtime_error("page has no content stream object");
         setStream(contents.getObjectID(), operators);
     }
 
@@ -82,7 +83,8 @@ public:
     }
 
     // Adds a non-widget annotation (a square) to the page; its number.
-    int addAnnotation(int index, const std::string& rect = "[100 100 300 200]", const std::string& subtype = "/Square") {
+    int addAnnotation(int index, const std::string& rect = "[100 100 300 200]",
+                      const std::string& subtype = "/Square") {
         QPDFObjectHandle p = page(index);
         const int number = newNumber();
         update_.objects[number] =

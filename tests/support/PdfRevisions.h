@@ -46,7 +46,8 @@ inline RevisionTail lastRevision(const std::string& pdf) {
     std::smatch m;
     if (!std::regex_search(dict, m, std::regex(R"(/Size\s+(\d+))"))) throw std::runtime_error("trailer without /Size");
     tail.size = std::stoi(m[1]);
-    if (!std::regex_search(dict, m, std::regex(R"(/Root\s+(\d+\s+\d+\s+R))"))) throw std::runtime_error("trailer without /Root");
+    if (!std::regex_search(dict, m, std::regex(R"(/Root\s+(\d+\s+\d+\s+R))")))
+        throw std::runtime_error("trailer without /Root");
     tail.root = m[1];
     if (std::regex_search(dict, m, std::regex(R"(/Info\s+(\d+\s+\d+\s+R))"))) tail.info = m[1];
     return tail;

@@ -34,8 +34,9 @@ const ASN1_STRING* entry(X509* cert, const char* oid) {
 
 std::string text(X509* cert, const char* oid) {
     const ASN1_STRING* s = entry(cert, oid);
-    return s == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                                                      static_cast<std::size_t>(ASN1_STRING_length(s)));
+    return s == nullptr ? std::string()
+                        : std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                                      static_cast<std::size_t>(ASN1_STRING_length(s)));
 }
 
 bool digits(const std::string& s, std::size_t n) {
@@ -45,7 +46,8 @@ bool digits(const std::string& s, std::size_t n) {
 // Cyrillic text in UTF8String.
 bool cyrillicUtf8(X509* cert, const char* oid) {
     const ASN1_STRING* s = entry(cert, oid);
-    return s != nullptr && ASN1_STRING_type(s) == V_ASN1_UTF8STRING && text(cert, oid).find("\xD0") != std::string::npos;
+    return s != nullptr && ASN1_STRING_type(s) == V_ASN1_UTF8STRING &&
+           text(cert, oid).find("\xD0") != std::string::npos;
 }
 
 std::string ocspUrl(X509* cert) {
@@ -56,7 +58,8 @@ std::string ocspUrl(X509* cert) {
 }
 
 std::string crlUrl(X509* cert) {
-    auto* points = static_cast<STACK_OF(DIST_POINT)*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr));
+    auto* points =
+        static_cast<STACK_OF(DIST_POINT)*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr));
     std::string url;
     if (points != nullptr && sk_DIST_POINT_num(points) > 0) {
         const DIST_POINT_NAME* dpn = sk_DIST_POINT_value(points, 0)->distpoint;
@@ -116,25 +119,24 @@ TEST_P(PersonCertificateTest, CarriesTheQualifiedProfile) {
     EXPECT_EQ(crlUrl(x), !c.cdp ? "" : deadUrls ? dead + "/crl/ca.crl" : TestPki::url("ZV_CRL_URL"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EndEntities, PersonCertificateTest,
-    ::testing::Values(PersonCase{"ee-2001", NID_id_GostR3410_2001, 0, true, true},
-                      PersonCase{"ee-2012-256", NID_id_GostR3410_2012_256, 0, true, true},
-                      PersonCase{"ee-2012-512", NID_id_GostR3410_2012_512, 0, true, true},
-                      PersonCase{"ee-pin", NID_id_GostR3410_2012_256, 0, true, true},
-                      PersonCase{"ee-rsa", NID_rsaEncryption, 0, true, true},
-                      PersonCase{"ee-expired", NID_id_GostR3410_2012_256, -1, true, true},
-                      PersonCase{"ee-future", NID_id_GostR3410_2012_256, 1, true, true},
-                      PersonCase{"ee-revoked", NID_id_GostR3410_2012_256, 0, true, true},
-                      PersonCase{"ee-revoked-ocsp", NID_id_GostR3410_2012_256, 0, true, false},
-                      PersonCase{"ee-revoked-crl", NID_id_GostR3410_2012_256, 0, false, true},
-                      PersonCase{"ee-deadocsp", NID_id_GostR3410_2012_256, 0, true, true},
-                      PersonCase{"ee-nokey", NID_id_GostR3410_2012_256, 0, true, true}),
-    [](const auto& param_info) {
-        std::string name = param_info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EndEntities, PersonCertificateTest,
+                         ::testing::Values(PersonCase{"ee-2001", NID_id_GostR3410_2001, 0, true, true},
+                                           PersonCase{"ee-2012-256", NID_id_GostR3410_2012_256, 0, true, true},
+                                           PersonCase{"ee-2012-512", NID_id_GostR3410_2012_512, 0, true, true},
+                                           PersonCase{"ee-pin", NID_id_GostR3410_2012_256, 0, true, true},
+                                           PersonCase{"ee-rsa", NID_rsaEncryption, 0, true, true},
+                                           PersonCase{"ee-expired", NID_id_GostR3410_2012_256, -1, true, true},
+                                           PersonCase{"ee-future", NID_id_GostR3410_2012_256, 1, true, true},
+                                           PersonCase{"ee-revoked", NID_id_GostR3410_2012_256, 0, true, true},
+                                           PersonCase{"ee-revoked-ocsp", NID_id_GostR3410_2012_256, 0, true, false},
+                                           PersonCase{"ee-revoked-crl", NID_id_GostR3410_2012_256, 0, false, true},
+                                           PersonCase{"ee-deadocsp", NID_id_GostR3410_2012_256, 0, true, true},
+                                           PersonCase{"ee-nokey", NID_id_GostR3410_2012_256, 0, true, true}),
+                         [](const auto& param_info) {
+                             std::string name = param_info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST(OrganisationCertificates, CarryTheLegalEntityVariants) {
     const X509Ptr legal = certificate("ee-legal");
@@ -159,7 +161,8 @@ TEST(OrganisationCertificates, CarryTheLegalEntityVariants) {
 TEST(ServiceCertificates, CarryTheirKeyUsages) {
     const X509Ptr tsa = certificate("tsa");
     EXPECT_EQ(X509_get_extended_key_usage(tsa.get()), static_cast<uint32_t>(XKU_TIMESTAMP));
-    EXPECT_EQ(X509_EXTENSION_get_critical(X509_get_ext(tsa.get(), X509_get_ext_by_NID(tsa.get(), NID_ext_key_usage, -1))), 1);
+    EXPECT_EQ(
+        X509_EXTENSION_get_critical(X509_get_ext(tsa.get(), X509_get_ext_by_NID(tsa.get(), NID_ext_key_usage, -1))), 1);
     EXPECT_EQ(keyAlgorithm(tsa.get()), NID_id_GostR3410_2012_256);
 
     const X509Ptr ocsp = certificate("ocsp");

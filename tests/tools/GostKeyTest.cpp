@@ -30,9 +30,9 @@ protected:
 
 TEST_P(GostKeyTest, CmsSignatureVerifiesAgainstTheChain) {
     dir.write("data.bin", "signed content\n");
-    const auto sign = openssl("cms -sign -binary -in " + sh(dir / "data.bin") + " -signer " + cer() + " -inkey " +
-                              key() + passin() + " -md " + GetParam().digest + " -outform DER -out " +
-                              sh(dir / "sig.p7s"));
+    const auto sign =
+        openssl("cms -sign -binary -in " + sh(dir / "data.bin") + " -signer " + cer() + " -inkey " + key() + passin() +
+                " -md " + GetParam().digest + " -outform DER -out " + sh(dir / "sig.p7s"));
     ASSERT_EQ(sign.exitCode, 0) << sign.output;
     const std::string verify = "cms -verify -binary -inform DER -in " + sh(dir / "sig.p7s") + " -CAfile " +
                                sh(TestPki::path("ca-chain.pem")) + " -purpose any -out /dev/null -content ";

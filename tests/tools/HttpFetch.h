@@ -19,8 +19,8 @@ struct HttpResult {
 
 // POST (when contentType is given) or GET; userPassword "user:password"
 // adds HTTP basic authentication.
-inline HttpResult httpFetch(const std::string& url, const std::string& body = {},
-                            const std::string& contentType = {}, const std::string& userPassword = {}) {
+inline HttpResult httpFetch(const std::string& url, const std::string& body = {}, const std::string& contentType = {},
+                            const std::string& userPassword = {}) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

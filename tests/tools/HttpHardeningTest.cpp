@@ -84,13 +84,17 @@ const std::string kHost = "Host: 127.0.0.1\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Requests, HttpHardeningTest,
     ::testing::Values(
-        RawCase{"BinaryJunkHead", junk(2000, 1) + "\r\n\r\n", 400},
-        RawCase{"EndlessJunk", junk(64 * 1024, 2), 431},
-        RawCase{"HugeHeader", "GET /crl/ca.crl HTTP/1.1\r\n" + kHost + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n", 431},
-        RawCase{"BodyOverOneMebibyte", "POST /tsa HTTP/1.1\r\n" + kHost + "Content-Type: application/timestamp-query\r\nContent-Length: 1048577\r\n\r\n", 413},
+        RawCase{"BinaryJunkHead", junk(2000, 1) + "\r\n\r\n", 400}, RawCase{"EndlessJunk", junk(64 * 1024, 2), 431},
+        RawCase{"HugeHeader", "GET /crl/ca.crl HTTP/1.1\r\n" + kHost + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n",
+                431},
+        RawCase{"BodyOverOneMebibyte",
+                "POST /tsa HTTP/1.1\r\n" + kHost +
+                    "Content-Type: application/timestamp-query\r\nContent-Length: 1048577\r\n\r\n",
+                413},
         RawCase{"Chunked", "POST /tsa HTTP/1.1\r\n" + kHost + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
         RawCase{"NoLength", "POST /ocsp HTTP/1.1\r\n" + kHost + "\r\n", 411},
-        RawCase{"WrongMediaType", "POST /tsa HTTP/1.1\r\n" + kHost + "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi", 415},
+        RawCase{"WrongMediaType",
+                "POST /tsa HTTP/1.1\r\n" + kHost + "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi", 415},
         RawCase{"WrongMethod", "GET /tsa HTTP/1.1\r\n" + kHost + "\r\n", 405},
         RawCase{"UnknownPath", "GET /crl/../pki.env HTTP/1.1\r\n" + kHost + "\r\n", 404},
         RawCase{"Http2Preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400}),

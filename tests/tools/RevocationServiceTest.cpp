@@ -83,7 +83,8 @@ bool lists(const CrlPtr& crl, const std::string& name) {
 TEST(CrlService, ServesSignedCrlsListingExactlyTheRevoked) {
     zv::pki::gostEngine();
     const CrlPtr caCrl = fetchCrl(TestPki::url("ZV_CRL_URL"), "ca.crl", "ca");
-    for (const char* revoked : {"ee-revoked", "ee-revoked-ocsp", "ee-revoked-crl"}) EXPECT_TRUE(lists(caCrl, revoked)) << revoked;
+    for (const char* revoked : {"ee-revoked", "ee-revoked-ocsp", "ee-revoked-crl"})
+        EXPECT_TRUE(lists(caCrl, revoked)) << revoked;
     for (const char* valid : {"ee-2012-256", "ee-deadocsp", "tsa", "ocsp"}) EXPECT_FALSE(lists(caCrl, valid)) << valid;
 
     const CrlPtr rootCrl = fetchCrl(TestPki::url("ZV_PKI_ROOT_CRL_URL"), "root.crl", "root");

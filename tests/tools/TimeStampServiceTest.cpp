@@ -29,8 +29,8 @@ std::string makeQuery(const ScratchDir& dir, const std::string& digest, bool cer
 
 CommandResult verifyReply(const ScratchDir& dir, const std::string& reply, const std::string& extra = {}) {
     dir.write("reply.tsr", reply);
-    return openssl("ts -verify -in " + sh(dir / "reply.tsr") + " -CAfile " + sh(TestPki::path("ca-chain.pem")) +
-                   " " + (extra.empty() ? "-queryfile " + sh(dir / "query.tsq") : extra));
+    return openssl("ts -verify -in " + sh(dir / "reply.tsr") + " -CAfile " + sh(TestPki::path("ca-chain.pem")) + " " +
+                   (extra.empty() ? "-queryfile " + sh(dir / "query.tsq") : extra));
 }
 
 TsRespPtr parseReply(const std::string& der) {
@@ -40,7 +40,9 @@ TsRespPtr parseReply(const std::string& der) {
     return resp;
 }
 
-long status(const TsRespPtr& resp) { return ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(resp.get()))); }
+long status(const TsRespPtr& resp) {
+    return ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(resp.get())));
+}
 
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -80,7 +82,9 @@ TEST_P(TimeStampGrantTest, TokenVerifiesAndFollowsTheRequest) {
     // Without certReq the token carries no certificate: name the signer.
     std::string extra;
     if (!c.certReq) {
-        ASSERT_EQ(openssl("x509 -inform DER -in " + sh(TestPki::path("tsa.cer")) + " -out " + sh(dir / "tsa.pem")).exitCode, 0);
+        ASSERT_EQ(
+            openssl("x509 -inform DER -in " + sh(TestPki::path("tsa.cer")) + " -out " + sh(dir / "tsa.pem")).exitCode,
+            0);
         extra = "-queryfile " + sh(dir / "query.tsq") + " -untrusted " + sh(dir / "tsa.pem");
     }
     const auto verified = verifyReply(dir, reply.body, extra);

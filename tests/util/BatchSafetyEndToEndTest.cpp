@@ -3,16 +3,16 @@
 // stops a run, the output folder holds only complete signed documents, the
 // sources are untouched and the next run finishes the batch.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "ProgramRun.h"
@@ -100,8 +100,7 @@ public:
     int wait() {
         if (pid_ > 0) {
             int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             pid_ = -1;
         }
@@ -139,8 +138,21 @@ protected:
     }
     std::string path(const std::string& name) const { return (scratch_ / name).string(); }
     std::vector<std::string> signArgs(const std::string& logs) const {
-        return {ZV_UTIL_PROGRAM, "sign", "-E", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r",
-                path(logs),      "-c",   TestPki::path("ee-2012-256.cer").string(), "-A", "law"};
+        return {ZV_UTIL_PROGRAM,
+                "sign",
+                "-E",
+                "-i",
+                path("in"),
+                "-o",
+                path("out"),
+                "-e",
+                path("err"),
+                "-r",
+                path(logs),
+                "-c",
+                TestPki::path("ee-2012-256.cer").string(),
+                "-A",
+                "law"};
     }
     ProgramResult util(const std::vector<std::string>& argv) { return runProgram(argv, env_); }
     void documents(int count) {
@@ -223,8 +235,9 @@ TEST_P(KilledRun, LeavesOnlyCompleteDocumentsAndTheNextRunFinishes) {
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledRun,
                          ::testing::Values(KillCase{SIGKILL, 1}, KillCase{SIGKILL, 4}, KillCase{SIGKILL, 9},
-                                           KillCase{SIGKILL, 15}, KillCase{SIGINT, 0}, KillCase{SIGINT, 1}, KillCase{SIGINT, 2},
-                                           KillCase{SIGINT, 7}, KillCase{SIGINT, 14}, KillCase{SIGTERM, 5}),
+                                           KillCase{SIGKILL, 15}, KillCase{SIGINT, 0}, KillCase{SIGINT, 1},
+                                           KillCase{SIGINT, 2}, KillCase{SIGINT, 7}, KillCase{SIGINT, 14},
+                                           KillCase{SIGTERM, 5}),
                          [](const auto& p) {
                              const char* name = p.param.signal == SIGKILL  ? "Kill"
                                                 : p.param.signal == SIGINT ? "Interrupt"
@@ -238,8 +251,9 @@ TEST_F(BatchSafetyEndToEnd, ConsoleReaderThatGoesAwayStopsNothing) {
     for (const auto& a : signArgs("logs")) command += hosttest::sh(a) + " ";
     std::string env;
     for (const auto& [k, v] : env_) env += v ? k + "=" + hosttest::sh(*v) + " " : "";
-    const hosttest::Command r = hosttest::run("bash -c " + hosttest::sh("env -u ZVPDF_PIN -u XDG_STATE_HOME " + env + command +
-                                                                       "| head -c 5 >/dev/null; exit ${PIPESTATUS[0]}"));
+    const hosttest::Command r =
+        hosttest::run("bash -c " + hosttest::sh("env -u ZVPDF_PIN -u XDG_STATE_HOME " + env + command +
+                                                "| head -c 5 >/dev/null; exit ${PIPESTATUS[0]}"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(expectEveryOutputVerifies("vlogs"), 6u);
     std::vector<std::string> expected;

@@ -82,7 +82,8 @@ struct Encoding {
 inline const Encoding kEncodings[] = {
     {"Der", [](const std::string& d) { return d; }},
     {"Pem", [](const std::string& d) { return pem(d); }},
-    {"PemCrlfIndented", [](const std::string& d) {
+    {"PemCrlfIndented",
+     [](const std::string& d) {
          std::string text;
          for (const char c : "  \r\n" + pem(d)) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
          return text;

@@ -21,8 +21,8 @@ namespace {
 std::string text(std::uint32_t code) { return Zarvena::text::utf16ToUtf8(Zarvena::systemErrorText(code)); }
 
 const std::string kHint = "Run zvpdfutil --help to see the list of options and commands\n";
-const std::string kNoCommand = "zvpdfutil: no command specified\n" + kHint +
-                               "or run zvpdfwizard.exe to select options manually\n";
+const std::string kNoCommand =
+    "zvpdfutil: no command specified\n" + kHint + "or run zvpdfwizard.exe to select options manually\n";
 const std::string kHostMissing =
     "Exception: Для использования утилиты командной строки для работы с электронной подписью требуется "
     "установить программу Adobe Acrobat Standard или Adobe Acrobat Pro.\n";
@@ -52,9 +52,10 @@ protected:
         writeFile(scratch_ / "garbage.cer", "MIIB this is no certificate");
         writeFile(scratch_ / "logo.jpg", "\xFF\xD8\xFF\xE0 jpeg");
         writeFile(scratch_ / "text.txt", "not a picture");
-        paths_ = {(scratch_ / "in").string(),   (scratch_ / "empty").string(),   (scratch_ / "out").string(),
-                  (scratch_ / "file").string(), (scratch_ / "cert.cer").string(), (scratch_ / "garbage.cer").string(),
-                  (scratch_ / "logo.jpg").string(), (scratch_ / "text.txt").string(), (scratch_ / "logs").string()};
+        paths_ = {
+            (scratch_ / "in").string(),       (scratch_ / "empty").string(),    (scratch_ / "out").string(),
+            (scratch_ / "file").string(),     (scratch_ / "cert.cer").string(), (scratch_ / "garbage.cer").string(),
+            (scratch_ / "logo.jpg").string(), (scratch_ / "text.txt").string(), (scratch_ / "logs").string()};
     }
 
     static std::string minimalPdf() {
@@ -148,10 +149,16 @@ const Case kCases[] = {
      "zvpdfutil sign: '--logo' option depends on option 'appearance'\n"},
     {"CadesTWithoutUrl", sign({"-C", "-F", "t"}), 3, "", kNoTsa},
     {"CertifyWithLockIsAccepted", sign({"--certify", "--lock", "-C"}), 3, "", kNoTsa},
-    {"LogoNotJpeg", [](const Paths& p) { return sign({"-A", "law", "--logo", p.text})(p); }, 3, "",
-     "Логотип должен быть в формате JPEG.\n\nException: 0x       3 " + text(3) + "\n"},
-    {"LogoMissing", [](const Paths& p) { return sign({"-A", "law", "--logo", p.text + ".none"})(p); }, 3, "",
-     "Не удалось открыть файл с логотипом.\n\nException: 0x       3 " + text(3) + "\n"},
+    {"LogoNotJpeg",
+     [](const Paths& p) {
+         return sign({"-A", "law", "--logo", p.text})(p);
+     },
+     3, "", "Логотип должен быть в формате JPEG.\n\nException: 0x       3 " + text(3) + "\n"},
+    {"LogoMissing",
+     [](const Paths& p) {
+         return sign({"-A", "law", "--logo", p.text + ".none"})(p);
+     },
+     3, "", "Не удалось открыть файл с логотипом.\n\nException: 0x       3 " + text(3) + "\n"},
     // A named pipe is refused at once instead of waiting for a writer.
     {"LogoIsANamedPipe",
      [](const Paths& p) {
@@ -176,11 +183,15 @@ const Case kCases[] = {
      "~\nCannot create directory: /.*/file/sub\n\\[Error: 0x     490\\]\n"},
     {"CorruptCertificate", [](const Paths& p) { return A{"-e", "sign", "-i", p.in, "-o", p.out, "-c", p.garbage}; },
      125, "", "Exception: 0x8009310B " + text(0x8009310B) + "\n[Error: 0x8009310B]\n"},
-    {"MissingCertificate", [](const Paths& p) { return A{"sign", "-i", p.in, "-o", p.out, "-c", p.cert + "x"}; },
-     125, "", "Exception: 0x80070002 " + text(0x80070002) + "\n"},
+    {"MissingCertificate", [](const Paths& p) { return A{"sign", "-i", p.in, "-o", p.out, "-c", p.cert + "x"}; }, 125,
+     "", "Exception: 0x80070002 " + text(0x80070002) + "\n"},
     {"ErrorCodeOnSuccess", [](const Paths& p) { return A{"-e", "verify", "-i", p.in, "-E", "-r", p.logs}; }, 0,
      "\nTotal documents: 1\n\nDocument: 1 a.pdf ...  Failed\n", "[Error: 0x       0]\n"},
-    {"TimeOnExit", [](const Paths& p) { return A{"-t", "v", "-i", p.empty}; }, 2, "\nTotal documents: 0\n",
+    {"TimeOnExit",
+     [](const Paths& p) {
+         return A{"-t", "v", "-i", p.empty};
+     },
+     2, "\nTotal documents: 0\n",
      "~Exception: 0x       2 .*\nTotal:   SYS: [0-9.e+-]+ +USR: [0-9.e+-]+ +UTC: [0-9.e+-]+ *\n"},
 };
 

@@ -9,9 +9,9 @@
 #include "CertificateEncodings.h"
 #include "batch/AutomationHost.h"
 #include "batch/BatchError.h"
+#include "batch/BatchTestSupport.h"
 #include "batch/ConsoleObserver.h"
 #include "batch/ScriptCalls.h"
-#include "batch/BatchTestSupport.h"
 #include "support/FileBytes.h"
 #include "util/Console.h"
 #include "util/SignCommand.h"
@@ -138,8 +138,8 @@ TEST_F(CommandSettings, VerifyRequirements) {
     EXPECT_EQ(all.VerifyAll, 1);
     EXPECT_TRUE(all.Cert.empty());
     EXPECT_EQ(all.CadesType, 1);
-    const BatchSettings one = verify({"-c", (scratch_ / "cert.cer").string(), "-C", "-F", "t", "--req-certified",
-                                      "-o", (scratch_ / "ok").string(), "-w", "-E"});
+    const BatchSettings one = verify({"-c", (scratch_ / "cert.cer").string(), "-C", "-F", "t", "--req-certified", "-o",
+                                      (scratch_ / "ok").string(), "-w", "-E"});
     EXPECT_EQ(one.VerifyAll, 0);
     EXPECT_EQ(one.Cert, fileBytes(scratch_ / "cert.cer"));
     EXPECT_EQ(one.CadesType, 5);

@@ -17,14 +17,19 @@ TEST(ConsoleEncoder, ConvertsToTheLocalesCharacterSet) {
               "\xE4\xCF\xCB\xD5\xCD\xC5\xCE\xD4 \xD0\xCF\xC4\xD0\xC9\xD3\xC1\xCE.");
     EXPECT_EQ(zv::util::ConsoleEncoder("CP866").encode("Ё"), "\xF0");
     // A character the set lacks does not cut the rest.
-    EXPECT_EQ(zv::util::ConsoleEncoder("KOI8-R").encode("a\xE2\x98\x83" "b").back(), 'b');
+    EXPECT_EQ(zv::util::ConsoleEncoder("KOI8-R")
+                  .encode("a\xE2\x98\x83"
+                          "b")
+                  .back(),
+              'b');
 }
 
 TEST(Console, ConvertsWholeCharactersAtEachFlush) {
     std::ostringstream out, err;
     {
         zv::util::Console console(out, err, zv::util::ConsoleEncoder("KOI8-R"));
-        console.out() << "Д" << "\xD0";  // a character cut in two by the writes
+        console.out() << "Д"
+                      << "\xD0";  // a character cut in two by the writes
         console.out().flush();
         EXPECT_EQ(out.str(), "\xE4");
         console.out() << "\xBE" << std::flush;  // "о"
@@ -39,9 +44,10 @@ TEST(Console, ConvertsWholeCharactersAtEachFlush) {
 
 TEST(ExitStatus, KeepsSmallStatusesAndNeverTurnsAFailureIntoZero) {
     EXPECT_EQ(zv::util::exitStatus(0), 0);
-    for (const std::uint32_t small : {1u, 2u, 3u, 5u, 80u, 110u, 124u}) EXPECT_EQ(zv::util::exitStatus(small), int(small));
-    for (const std::uint32_t large : {125u, 256u, 512u, 1168u, 0x80004005u, 0x80090020u, 0x8009310Bu, 0x80070000u,
-                                      0xFFFFFF00u, 0xFFFFFFFFu})
+    for (const std::uint32_t small : {1u, 2u, 3u, 5u, 80u, 110u, 124u})
+        EXPECT_EQ(zv::util::exitStatus(small), int(small));
+    for (const std::uint32_t large :
+         {125u, 256u, 512u, 1168u, 0x80004005u, 0x80090020u, 0x8009310Bu, 0x80070000u, 0xFFFFFF00u, 0xFFFFFFFFu})
         EXPECT_EQ(zv::util::exitStatus(large), 125) << std::hex << large;
 }
 

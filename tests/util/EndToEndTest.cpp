@@ -8,11 +8,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <qpdf/QPDF.hh>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <qpdf/QPDF.hh>
 
 #include <chrono>
 #include <functional>
@@ -135,15 +135,14 @@ protected:
         const Signature& s = signatures[0];
         ASSERT_EQ(s.range.size(), 4u);
         EXPECT_EQ(static_cast<std::size_t>(s.range[2] + s.range[3]), bytes.size());
-        writeFile(scratch_ / "covered.bin", bytes.substr(static_cast<std::size_t>(s.range[0]),
-                                                         static_cast<std::size_t>(s.range[1])) +
-                                                bytes.substr(static_cast<std::size_t>(s.range[2]),
-                                                             static_cast<std::size_t>(s.range[3])));
+        writeFile(scratch_ / "covered.bin",
+                  bytes.substr(static_cast<std::size_t>(s.range[0]), static_cast<std::size_t>(s.range[1])) +
+                      bytes.substr(static_cast<std::size_t>(s.range[2]), static_cast<std::size_t>(s.range[3])));
         writeFile(scratch_ / "sig.der", s.der);
         const hosttest::Command cms = hosttest::run(
             "OPENSSL_CONF=" + hosttest::sh(TestPki::opensslConf()) + " openssl cms -verify -binary -inform DER -in " +
-            hosttest::sh(scratch_ / "sig.der") + " -content " + hosttest::sh(scratch_ / "covered.bin") +
-            " -CAfile " + hosttest::sh(TestPki::path("ca-chain.pem")) + " -purpose any -out /dev/null");
+            hosttest::sh(scratch_ / "sig.der") + " -content " + hosttest::sh(scratch_ / "covered.bin") + " -CAfile " +
+            hosttest::sh(TestPki::path("ca-chain.pem")) + " -purpose any -out /dev/null");
         EXPECT_EQ(cms.exitCode, 0) << signedFile << ": " << cms.output;
     }
 
@@ -159,13 +158,37 @@ TEST_F(EndToEnd, SignsAFolderWithTheStampAndATimeStampThenVerifiesIt) {
     hosttest::produce(hosttest::kProducers[2], scratch_.path(), in / "d.pdf");  // linearized
     const std::vector<std::string> docs{"b.pdf", "c.pdf", "d.pdf", "Договор №1.pdf"};
 
-    const ProgramResult r =
-        util({"-e", "sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r", path("logs"), "-c",
-              TestPki::path("ee-2012-256.cer").string(), "-C", "-F", "t", "-u", TestPki::url("ZV_TSA_URL"), "-A",
-              "law", "--logo", ZV_DEMO_LOGO, "-R", "Согласовано", "-L", "Москва", "-I", "signer@example.org"});
+    const ProgramResult r = util({"-e",
+                                  "sign",
+                                  "-i",
+                                  path("in"),
+                                  "-o",
+                                  path("out"),
+                                  "-e",
+                                  path("err"),
+                                  "-r",
+                                  path("logs"),
+                                  "-c",
+                                  TestPki::path("ee-2012-256.cer").string(),
+                                  "-C",
+                                  "-F",
+                                  "t",
+                                  "-u",
+                                  TestPki::url("ZV_TSA_URL"),
+                                  "-A",
+                                  "law",
+                                  "--logo",
+                                  ZV_DEMO_LOGO,
+                                  "-R",
+                                  "Согласовано",
+                                  "-L",
+                                  "Москва",
+                                  "-I",
+                                  "signer@example.org"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "\nTotal documents: 4\n\nDocument: 1 b.pdf ...  OK\n\nDocument: 2 c.pdf ...  OK\n"
-                     "\nDocument: 3 d.pdf ...  OK\n\nDocument: 4 Договор №1.pdf ...  OK\n");
+    EXPECT_EQ(r.out,
+              "\nTotal documents: 4\n\nDocument: 1 b.pdf ...  OK\n\nDocument: 2 c.pdf ...  OK\n"
+              "\nDocument: 3 d.pdf ...  OK\n\nDocument: 4 Договор №1.pdf ...  OK\n");
     EXPECT_EQ(r.err, "[Error: 0x       0]\n");
     std::vector<std::string> expected;
     for (const auto& d : docs) expected.insert(expected.end(), {d, kSigned});
@@ -200,9 +223,9 @@ TEST_F(EndToEnd, SignsAFolderWithTheStampAndATimeStampThenVerifiesIt) {
 
 TEST_F(EndToEnd, PageGivenInHexPlacesTheStampOnThatPage) {
     document("two.pdf", 2);
-    const ProgramResult r = util({"s", "-i", path("in"), "-o", path("out"), "-r", path("logs"), "-c",
-                                  TestPki::path("ee-2012-256.cer").string(), "-A", "law", "--page", "0x2", "--X",
-                                  "50", "--Y", "60"});
+    const ProgramResult r =
+        util({"s", "-i", path("in"), "-o", path("out"), "-r", path("logs"), "-c",
+              TestPki::path("ee-2012-256.cer").string(), "-A", "law", "--page", "0x2", "--X", "50", "--Y", "60"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(signatureWidgetsPerPage(scratch_ / "out" / "two.pdf"), (std::vector<int>{0, 1}));
     expectSignedCopyOf(scratch_ / "out" / "two.pdf", scratch_ / "in" / "two.pdf");
@@ -243,8 +266,8 @@ TEST_F(EndToEnd, ReadOnlyOutputFolderStopsAtTheFirstDocumentWithItsCode) {
     } else {
         fs::permissions(scratch_ / "out", fs::perms::owner_read | fs::perms::owner_exec);
     }
-    const ProgramResult r = util({"sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r",
-                                  path("logs"), "-c", TestPki::path("ee-2012-256.cer").string()});
+    const ProgramResult r = util({"sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r", path("logs"),
+                                  "-c", TestPki::path("ee-2012-256.cer").string()});
     if (immutable) hosttest::run("chattr -i " + hosttest::sh(scratch_ / "out"));
     fs::permissions(scratch_ / "out", fs::perms::owner_all);
     EXPECT_EQ(r.status, 5) << r.err;
@@ -267,10 +290,9 @@ TEST_F(EndToEnd, LogOnAFullDiskEndsTheRunAndLosesNothing) {
     for (int i = 0; i < 300; ++i) document("doc" + std::to_string(1000 + i) + padding + ".pdf");
     // Warm up: the settings and the store exist before the limit applies.
     ASSERT_EQ(util({"v", "-i", path("in"), "-E", "-r", path("warm")}).status, 0);
-    const ProgramResult r = util(
-        {"sign", "-E", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r", path("logs"), "-c",
-         TestPki::path("ee-2012-512.cer").string()},
-        {}, {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""});
+    const ProgramResult r = util({"sign", "-E", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r",
+                                  path("logs"), "-c", TestPki::path("ee-2012-512.cer").string()},
+                                 {}, {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "Unknown Exception\n");
     EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
@@ -286,8 +308,17 @@ TEST_F(EndToEnd, PinFromTheEnvironmentOpensTheKeyAndIsNeverShown) {
            "--pin-env", "ZV_TEST_PIN"},
           {{"ZV_TEST_PIN", pin}});
     document("a.pdf");
-    const std::vector<std::string> args{"sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r",
-                                        path("logs"), "-c", TestPki::path("ee-pin.cer").string()};
+    const std::vector<std::string> args{"sign",
+                                        "-i",
+                                        path("in"),
+                                        "-o",
+                                        path("out"),
+                                        "-e",
+                                        path("err"),
+                                        "-r",
+                                        path("logs"),
+                                        "-c",
+                                        TestPki::path("ee-pin.cer").string()};
     const ProgramResult without = util(args);
     EXPECT_NE(without.status, 0) << "signed without the PIN";
     const ProgramResult with = util(args, {{"ZVPDF_PIN", pin}});
@@ -314,12 +345,8 @@ struct Hostile {
 void PrintTo(const Hostile& h, std::ostream* out) { *out << h.label; }
 
 const Hostile kHostile[] = {
-    {"DamagedHive", true, "hive"},
-    {"LanguageDE", true, nullptr},
-    {"HiveIsANamedPipe", true, "hive"},
-    {"HiveIsASymlinkLoop", true, "hive"},
-    {"KeyLinkIsANamedPipe", false, "link"},
-    {"KeyFileIsANamedPipe", false, "key"},
+    {"DamagedHive", true, "hive"},        {"LanguageDE", true, nullptr},          {"HiveIsANamedPipe", true, "hive"},
+    {"HiveIsASymlinkLoop", true, "hive"}, {"KeyLinkIsANamedPipe", false, "link"}, {"KeyFileIsANamedPipe", false, "key"},
 };
 
 class HostileSetup : public EndToEnd, public ::testing::WithParamInterface<Hostile> {
@@ -340,13 +367,13 @@ TEST_P(HostileSetup, WorksOnDefaultsOrFailsAtOnceNamingTheFile) {
     fs::create_directories(keyCopy().parent_path());
     fs::copy_file(TestPki::path("ee-2012-512.key.pem"), keyCopy());
     store({"import", TestPki::path("ee-2012-512.cer").string(), "--key", keyCopy().string()});
-    const fs::path link =
-        scratch_ / "store" / "My" /
-        (zv::pki::Certificate::decode([] {
-             const std::string der = readFile(TestPki::path("ee-2012-512.cer"));
-             return std::vector<std::uint8_t>(der.begin(), der.end());
-         }()).thumbprint() +
-         ".key");
+    const fs::path link = scratch_ / "store" / "My" /
+                          (zv::pki::Certificate::decode([] {
+                               const std::string der = readFile(TestPki::path("ee-2012-512.cer"));
+                               return std::vector<std::uint8_t>(der.begin(), der.end());
+                           }())
+                               .thumbprint() +
+                           ".key");
     ASSERT_TRUE(fs::exists(link));
 
     // The store keeps the key where its link says.
@@ -395,8 +422,7 @@ TEST_P(HostileSetup, WorksOnDefaultsOrFailsAtOnceNamingTheFile) {
         EXPECT_NE(r.err.find(named), std::string::npos) << "stderr does not name " << named << ":\n" << r.err;
     }
     if (label == "LanguageDE") {
-        const ProgramResult stored =
-            runProgram({ZV_REG_PROGRAM, "get", "Software\\Zarvena\\PDF", "Language"}, env_);
+        const ProgramResult stored = runProgram({ZV_REG_PROGRAM, "get", "Software\\Zarvena\\PDF", "Language"}, env_);
         EXPECT_NE(stored.out.find("DE"), std::string::npos) << "the user's value was overwritten: " << stored.out;
     }
 }
@@ -433,8 +459,18 @@ protected:
         document("a.pdf");
     }
     std::vector<std::string> signArgs(std::vector<std::string> extra = {}) const {
-        std::vector<std::string> argv{ZV_UTIL_PROGRAM, "sign", "-i", path("in"), "-o", path("out"), "-e",
-                                      path("err"), "-r", path("logs"), "-c", TestPki::path("ee-pin.cer").string()};
+        std::vector<std::string> argv{ZV_UTIL_PROGRAM,
+                                      "sign",
+                                      "-i",
+                                      path("in"),
+                                      "-o",
+                                      path("out"),
+                                      "-e",
+                                      path("err"),
+                                      "-r",
+                                      path("logs"),
+                                      "-c",
+                                      TestPki::path("ee-pin.cer").string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }

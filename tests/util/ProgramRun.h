@@ -99,8 +99,7 @@ inline std::string fileText(const std::string& name) {
 inline ProgramResult finishProgram(const StartedProgram& started) {
     ProgramResult result;
     int status = 0;
-    while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {}
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = fileText(started.outName);
     result.err = fileText(started.errName);

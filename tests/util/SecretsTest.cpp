@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,7 +103,9 @@ protected:
         }
         return text;
     }
-    void type(const std::string& text) const { ASSERT_EQ(::write(master_, text.data(), text.size()), ssize_t(text.size())); }
+    void type(const std::string& text) const {
+        ASSERT_EQ(::write(master_, text.data(), text.size()), ssize_t(text.size()));
+    }
 
     int master_ = -1;
     int slave_ = -1;
@@ -166,14 +168,14 @@ TEST_F(TerminalPinTest, SignalsEndingThePromptRestoreTheTerminal) {
 
 TEST(SignerValidity, RefusesACertificateOutsideItsPeriodNamingIt) {
     const std::string der = utiltest::selfSignedCertificate(0, 86400);
-    const auto certificate =
-        zv::pki::Certificate::decode(std::vector<std::uint8_t>(der.begin(), der.end()));
+    const auto certificate = zv::pki::Certificate::decode(std::vector<std::uint8_t>(der.begin(), der.end()));
     const std::time_t now = std::time(nullptr);
     struct Case {
         std::time_t at;
         const char* text;  // nullptr: accepted
     };
-    for (const Case& c : {Case{now + 3600, nullptr}, Case{now + 2 * 86400, "истек"}, Case{now - 3600, "еще не начался"}}) {
+    for (const Case& c :
+         {Case{now + 3600, nullptr}, Case{now + 2 * 86400, "истек"}, Case{now - 3600, "еще не начался"}}) {
         std::ostringstream err;
         std::uint32_t code = 0;
         try {

@@ -40,11 +40,12 @@ TEST(Hex, DecodesDigitsOfEitherCaseOnly) {
         {"00ff", std::vector<std::uint8_t>{0x00, 0xFF}},
         {"aBcD", std::vector<std::uint8_t>{0xAB, 0xCD}},
         {"0123456789ABCDEF", std::vector<std::uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
-        {"abc", std::nullopt},    // odd count
-        {"0g", std::nullopt},     // not a digit
+        {"abc", std::nullopt},  // odd count
+        {"0g", std::nullopt},   // not a digit
         {"0 ", std::nullopt},
         {"\xC3\xA9", std::nullopt},  // bytes above 0x7F are not digits either
     };
     for (const Case& c : cases) EXPECT_EQ(zv::fromHex(c.text), c.bytes) << c.text;
-    for (const char32_t c : {U'/', U':', U'@', U'G', U'`', U'g', U'\u0661', U'\uFF10'}) EXPECT_EQ(zv::hexDigitValue(c), -1);
+    for (const char32_t c : {U'/', U':', U'@', U'G', U'`', U'g', U'\u0661', U'\uFF10'})
+        EXPECT_EQ(zv::hexDigitValue(c), -1);
 }

@@ -70,9 +70,9 @@ int CaIndex::reasonCode(std::string_view reason) {
     // The names of "openssl ca -crl_reason"; the *Time and holdInstruction
     // forms are how it records compromise times and holds.
     static constexpr std::pair<std::string_view, int> kReasons[] = {
-        {"unspecified", 0},          {"keyCompromise", 1},  {"keyTime", 1},         {"CACompromise", 2},
-        {"CAkeyTime", 2},            {"affiliationChanged", 3}, {"superseded", 4},  {"cessationOfOperation", 5},
-        {"certificateHold", 6},      {"holdInstruction", 6}, {"removeFromCRL", 8},
+        {"unspecified", 0},     {"keyCompromise", 1},      {"keyTime", 1},       {"CACompromise", 2},
+        {"CAkeyTime", 2},       {"affiliationChanged", 3}, {"superseded", 4},    {"cessationOfOperation", 5},
+        {"certificateHold", 6}, {"holdInstruction", 6},    {"removeFromCRL", 8},
     };
     for (const auto& [name, code] : kReasons)
         if (name == reason) return code;

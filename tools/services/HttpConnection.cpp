@@ -21,7 +21,8 @@ int remainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(Zarvena::UniqueFd socket, int cancelFd, HttpLimits limits, std::chrono::milliseconds timeout)
+HttpConnection::HttpConnection(Zarvena::UniqueFd socket, int cancelFd, HttpLimits limits,
+                               std::chrono::milliseconds timeout)
     : socket_(std::move(socket)), cancelFd_(cancelFd), limits_(limits), timeout_(timeout) {}
 
 HttpConnection::Wait HttpConnection::waitFor(short events, Clock::time_point deadline) const {

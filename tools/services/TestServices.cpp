@@ -51,8 +51,7 @@ TestServices::TestServices(std::filesystem::path pkiDir) : pki_(std::move(pkiDir
 
 HttpResponse TestServices::handle(const HttpRequest& request) const {
     HttpResponse response = route(request);
-    std::fprintf(stderr, "zvtestservices: %s %s %d\n", request.method.c_str(), request.target.c_str(),
-                 response.status);
+    std::fprintf(stderr, "zvtestservices: %s %s %d\n", request.method.c_str(), request.target.c_str(), response.status);
     return response;
 }
 
@@ -70,8 +69,8 @@ HttpResponse TestServices::route(const HttpRequest& request) const {
     if (path == "/tsa") return post ? timeStamp(request, Mode::Grant) : methodNotAllowed("POST");
     if (path == "/tsa-reject") return post ? timeStamp(request, Mode::Reject) : methodNotAllowed("POST");
     if (path == "/tsa-wrong") return post ? timeStamp(request, Mode::WrongImprint) : methodNotAllowed("POST");
-    if (path == "/tsa-fail") return post ? HttpResponse::text(500, "time-stamp service failure (on purpose)")
-                                         : methodNotAllowed("POST");
+    if (path == "/tsa-fail")
+        return post ? HttpResponse::text(500, "time-stamp service failure (on purpose)") : methodNotAllowed("POST");
     if (path == "/tsa-auth") {
         if (!post) return methodNotAllowed("POST");
         if (!authorized(request)) {

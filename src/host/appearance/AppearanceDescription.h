@@ -17,8 +17,8 @@ namespace zv::host {
 // "oCustomAppearance" dictionary (objects as dictionaries, arrays as
 // dictionaries keyed "0", "1", ..., whole numbers as integers).
 struct ZV_EXPORT AppearanceDescription {
-    int pageIndex = 0;                    // from 0
-    std::array<double, 4> coords{};      // left, top, right, bottom
+    int pageIndex = 0;                          // from 0
+    std::array<double, 4> coords{};             // left, top, right, bottom
     std::unique_ptr<ZvDict_> customAppearance;  // null when absent
     std::optional<std::string> appearanceFilter;
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "host/plugins/CosObject.h"
+#include "host/HostError.h"
 #include "host/appearance/EmbeddedFont.h"
 #include "host/appearance/FontFace.h"
 #include "host/appearance/FontLocator.h"
-#include "host/HostError.h"
-#include "host/plugins/HostText.h"
-#include "host/document/PdfDocument.h"
 #include "host/appearance/TextLayout.h"
+#include "host/document/PdfDocument.h"
+#include "host/plugins/CosObject.h"
+#include "host/plugins/HostText.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {

@@ -8,8 +8,8 @@
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
-#include "host/appearance/FontFace.h"
 #include "host/HostError.h"
+#include "host/appearance/FontFace.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {

@@ -3,9 +3,9 @@
 #include "host/Host.h"
 #include "host/HostError.h"
 #include "host/HostLanguage.h"
-#include "host/document/PdfDocument.h"
 #include "host/automation/SignScript.h"
 #include "host/automation/VerifyScript.h"
+#include "host/document/PdfDocument.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -28,8 +28,9 @@ ScriptValue ScriptObject::call(const std::string& name, const std::vector<Script
     if (name == "ZVSign") return SignScript(document_).run(arguments);
     if (name == "ZVVerify") return VerifyScript(document_).run(arguments);
     const HostLanguage language = document_.host().options().language;
-    throw HostError(Zarvena::win::DISP_E_UNKNOWNNAME, hostText(language, u"There is no script function ", u"Нет функции сценария ") +
-                                                          Zarvena::text::utf8ToUtf16(name) + u".");
+    throw HostError(Zarvena::win::DISP_E_UNKNOWNNAME,
+                    hostText(language, u"There is no script function ", u"Нет функции сценария ") +
+                        Zarvena::text::utf8ToUtf16(name) + u".");
 }
 
 AutomationDocument::AutomationDocument(Host& host) : host_(host) {}

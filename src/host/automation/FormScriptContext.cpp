@@ -79,12 +79,24 @@ private:
         if (pos_ >= s_.size()) return false;
         const char16_t c = s_[pos_++];
         switch (c) {
-            case u'b': out += u'\b'; return true;
-            case u'f': out += u'\f'; return true;
-            case u'n': out += u'\n'; return true;
-            case u'r': out += u'\r'; return true;
-            case u't': out += u'\t'; return true;
-            case u'v': out += u'\v'; return true;
+            case u'b':
+                out += u'\b';
+                return true;
+            case u'f':
+                out += u'\f';
+                return true;
+            case u'n':
+                out += u'\n';
+                return true;
+            case u'r':
+                out += u'\r';
+                return true;
+            case u't':
+                out += u'\t';
+                return true;
+            case u'v':
+                out += u'\v';
+                return true;
             case u'0':
                 // \0 followed by a digit is a legacy octal escape: not accepted.
                 if (pos_ < s_.size() && s_[pos_] >= u'0' && s_[pos_] <= u'9') return false;
@@ -123,7 +135,7 @@ private:
                 return true;
             default:
                 if (c >= u'1' && c <= u'9') return false;  // octal escapes
-                out += c;  // \" \' \\ and every other character stand for themselves
+                out += c;                                  // \" \' \\ and every other character stand for themselves
                 return true;
         }
     }

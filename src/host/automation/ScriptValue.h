@@ -22,7 +22,9 @@ struct ScriptValue {
     std::uint32_t errorCode = 0;
 
     static ScriptValue of(bool b) { return {Kind::Boolean, b, {}, 0}; }
-    static ScriptValue message(std::u16string t, std::uint32_t code = 0) { return {Kind::Text, false, std::move(t), code}; }
+    static ScriptValue message(std::u16string t, std::uint32_t code = 0) {
+        return {Kind::Text, false, std::move(t), code};
+    }
 };
 
 }  // namespace zv::host

@@ -5,14 +5,14 @@
 #include <cctype>
 
 #include "contracts/CadesForm.h"
-#include "host/appearance/AppearanceDescription.h"
-#include "host/automation/AutomationDocument.h"
-#include "host/document/FieldSigner.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 #include "host/HostLanguage.h"
-#include "host/document/PdfDocument.h"
+#include "host/appearance/AppearanceDescription.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/automation/ScriptArguments.h"
+#include "host/document/FieldSigner.h"
+#include "host/document/PdfDocument.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -62,12 +62,14 @@ ScriptValue SignScript::run(const std::vector<ScriptArgument>& arguments) {
     }
     ZvHandlerRecord* handler = document_.host().handler();
     if (handler == nullptr)
-        return refuse(say(u"No signature handler is loaded.", u"Обработчик подписи не загружен."), win::ERROR_NOT_SUPPORTED);
+        return refuse(say(u"No signature handler is loaded.", u"Обработчик подписи не загружен."),
+                      win::ERROR_NOT_SUPPORTED);
     if (certificate.empty())
         return refuse(say(u"No signer's certificate was given.", u"Не указан сертификат подписанта."),
                       win::ERROR_INVALID_PARAMETER);
     if (!mode)
-        return refuse(say(u"The permission mode is not set.", u"Не указан режим разрешений."), win::ERROR_INVALID_PARAMETER);
+        return refuse(say(u"The permission mode is not set.", u"Не указан режим разрешений."),
+                      win::ERROR_INVALID_PARAMETER);
     if (*mode == 1) {
         request.lock = true;
     } else if (*mode >= 2 && *mode <= 4) {

@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "contracts/CadesForm.h"
-#include "host/automation/AutomationDocument.h"
 #include "host/Host.h"
-#include "host/document/PdfDocument.h"
+#include "host/automation/AutomationDocument.h"
 #include "host/automation/ScriptArguments.h"
+#include "host/document/PdfDocument.h"
 #include "host/validation/SignatureValidator.h"
 #include "host/validation/SignatureVerdict.h"
 #include "host/validation/VerificationReport.h"
@@ -75,7 +75,8 @@ ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
         s.verdict = judgeSignature(o);
         const bool bySigner = !certificate.empty() && zv::toHex(o.signerCertificate) == certificate;
         const bool requirementsApply = certificate.empty() || bySigner;
-        const RequirementMiss miss = s.verdict.valid() && requirementsApply ? required.missed(o) : RequirementMiss::None;
+        const RequirementMiss miss =
+            s.verdict.valid() && requirementsApply ? required.missed(o) : RequirementMiss::None;
         s.passed = s.verdict.valid() && miss == RequirementMiss::None;
         s.reason = s.verdict.valid() ? requirementText(language, o, miss) : faultText(language, o, s.verdict);
         allPassed = allPassed && s.passed;
@@ -97,7 +98,8 @@ ScriptValue VerifyScript::run(const std::vector<ScriptArgument>& arguments) {
         if (!signerPassed) addSentence(why, signerWhy);
     } else {
         for (const ReportedSignature& s : reported)
-            if (!s.verdict.broken()) addSentence(why, requirementText(language, *s.outcome, RequirementMiss::OtherSigner));
+            if (!s.verdict.broken())
+                addSentence(why, requirementText(language, *s.outcome, RequirementMiss::OtherSigner));
     }
     return ScriptValue::message(why);
 }

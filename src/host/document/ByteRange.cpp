@@ -31,7 +31,8 @@ ByteRange ByteRange::check(QPDFObjectHandle array, std::uint64_t fileSize) {
     ByteRange r;
     for (int i = 0; i < 4; ++i) {
         QPDFObjectHandle item = array.getArrayItem(i);
-        if (!item.isInteger() || item.getIntValue() < 0) bad("/ByteRange holds a value that is not a non-negative integer");
+        if (!item.isInteger() || item.getIntValue() < 0)
+            bad("/ByteRange holds a value that is not a non-negative integer");
         r.values[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(item.getIntValue());
     }
     const auto& v = r.values;

@@ -27,7 +27,8 @@ std::u16string toUtf16(const ASN1_STRING* value) {
     const int length = ASN1_STRING_to_UTF8(&utf8, value);
     if (length < 0) return {};
     const std::unique_ptr<unsigned char, OpenSslMemFree> owned(utf8);
-    return Zarvena::text::utf8ToUtf16(std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
+    return Zarvena::text::utf8ToUtf16(
+        std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
 }
 
 const ASN1_STRING* firstOf(const X509_NAME* name, int nid) {

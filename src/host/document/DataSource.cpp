@@ -46,7 +46,8 @@ bool ZvDataSource_::next(std::uint8_t* buffer, std::uint32_t capacity, std::uint
                 throw zv::host::HostError(Zarvena::win::errnoToWin32(err),
                                           std::string("reading the signed bytes: ") + std::strerror(err));
             }
-            if (n == 0) throw zv::host::HostError(Zarvena::win::ERROR_HANDLE_EOF, "the signed byte range ends past the file");
+            if (n == 0)
+                throw zv::host::HostError(Zarvena::win::ERROR_HANDLE_EOF, "the signed byte range ends past the file");
             done += static_cast<std::uint32_t>(n);
         }
     }

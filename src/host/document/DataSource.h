@@ -11,9 +11,9 @@
 // Never holds the document.
 struct ZV_EXPORT ZvDataSource_ {
     struct Piece {
-        int fd = -1;                    // a file piece, or
-        const char* memory = nullptr;   // a memory piece (not owned)
-        std::uint64_t offset = 0;       // in the file
+        int fd = -1;                   // a file piece, or
+        const char* memory = nullptr;  // a memory piece (not owned)
+        std::uint64_t offset = 0;      // in the file
         std::uint64_t length = 0;
     };
     explicit ZvDataSource_(std::vector<Piece> pieces);

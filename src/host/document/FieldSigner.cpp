@@ -7,17 +7,17 @@
 #include <map>
 #include <set>
 
-#include "host/appearance/AppearanceService.h"
-#include "host/document/DataSource.h"
-#include "host/document/DocumentCertification.h"
 #include "host/Host.h"
 #include "host/HostError.h"
 #include "host/HostLanguage.h"
-#include "host/plugins/HostText.h"
+#include "host/appearance/AppearanceService.h"
+#include "host/document/DataSource.h"
+#include "host/document/DocumentCertification.h"
 #include "host/document/IncrementalUpdate.h"
-#include "host/plugins/OperationScope.h"
 #include "host/document/PdfDocument.h"
 #include "host/document/SignedFileWriter.h"
+#include "host/plugins/HostText.h"
+#include "host/plugins/OperationScope.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -131,7 +131,8 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
 
     ZvHandlerRecord* h = handler_;
     if (h == nullptr || h->GetSigProperties == nullptr || h->GetSigValue == nullptr)
-        throw HostError(win::ERROR_NOT_SUPPORTED, say(u"No signature handler is loaded.", u"Обработчик подписи не загружен."));
+        throw HostError(win::ERROR_NOT_SUPPORTED,
+                        say(u"No signature handler is loaded.", u"Обработчик подписи не загружен."));
     // Refused before the handler is asked for anything (a PIN included).
     const std::optional<int> certification = certificationPermission(document);
     if (certification == 1)
@@ -166,7 +167,8 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     }
     const std::string handlerName = host_.handlerName(h);
     if (handlerName.empty())
-        throw HostError(win::ERROR_NOT_SUPPORTED, say(u"The signature handler has no name.", u"У обработчика подписи нет имени."));
+        throw HostError(win::ERROR_NOT_SUPPORTED,
+                        say(u"The signature handler has no name.", u"У обработчика подписи нет имени."));
 
     QPDF& qpdf = document.qpdf();
     document.reserveObjectNumbers();
@@ -250,8 +252,9 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
         return refused(say(u"The signature handler could not tell the size of the signature.",
                            u"Обработчик подписи не сообщил размер подписи."));
     if (sizeRequest.length > kMaxSignatureSize)
-        throw HostError(win::ERROR_INVALID_DATA, say(u"The signature handler asks to reserve an implausible signature size.",
-                                                     u"Обработчик подписи запросил недопустимый размер подписи."));
+        throw HostError(win::ERROR_INVALID_DATA,
+                        say(u"The signature handler asks to reserve an implausible signature size.",
+                            u"Обработчик подписи запросил недопустимый размер подписи."));
 
     // The page gets the widget; the form gets the field.
     std::map<QPDFObjGen, QPDFObjectHandle> changed;
@@ -284,14 +287,16 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     std::string entries = " /Type /Sig /Filter " + QPDFObjectHandle::newName("/" + handlerName).unparse() +
                           " /SubFilter /adbe.pkcs7.detached /M " + pdfText(pdfDateNow()).unparse();
     auto text = [&](const char* key, const std::u16string& value) {
-        if (!value.empty()) entries += std::string(" ") + key + ' ' + pdfText(Zarvena::text::utf16ToUtf8(value)).unparse();
+        if (!value.empty())
+            entries += std::string(" ") + key + ' ' + pdfText(Zarvena::text::utf16ToUtf8(value)).unparse();
     };
     text("/Reason", request.reason);
     text("/Location", request.location);
     text("/ContactInfo", request.contact);
     if (request.certifyPermission != 0) {
-        entries += " /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P " +
-                   std::to_string(request.certifyPermission) + " /V /1.2 >> >>]";
+        entries +=
+            " /Reference [<< /Type /SigRef /TransformMethod /DocMDP /TransformParams << /Type /TransformParams /P " +
+            std::to_string(request.certifyPermission) + " /V /1.2 >> >>]";
         QPDFObjectHandle perms = root.getKey("/Perms");
         if (!perms.isDictionary()) {
             perms = QPDFObjectHandle::newDictionary();
@@ -317,36 +322,41 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
 
     const bool flushNow = host_.options().flushEachSave;
     try {
-        SignedFileWriter::write(document, bytes, [&](ZvDataSource_& data) {
-            ZvSigValueRequest valueRequest{};
-            valueRequest.size = sizeof valueRequest;
-            valueRequest.compute = 1;
-            valueRequest.data = &data;
-            const std::int32_t answer = h->GetSigValue(h->engine, &valueRequest);
-            HostMemory value(valueRequest.value);
-            if (data.failed())
-                throw SigningFault{HostError(win::ERROR_READ_FAULT, say(u"The bytes to be signed could not be read.",
-                                                                         u"Не удалось прочитать подписываемые данные."))};
-            if (answer != 1 || value == nullptr || valueRequest.length == 0)
-                throw handlerMessage(say(u"The signature handler could not compute the signature.",
-                                         u"Обработчик подписи не смог вычислить подпись."));
-            if (data.delivered() != data.total())
-                throw SigningFault{HostError(win::ERROR_INVALID_DATA,
-                                             say(u"The signature handler did not read every byte to be signed.",
-                                                 u"Обработчик подписи прочитал не все подписываемые данные."))};
-            const auto* p = static_cast<const std::uint8_t*>(value.get());
-            return std::vector<std::uint8_t>(p, p + valueRequest.length);
-        }, flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later,
-           host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
-                                       : SignedFileWriter::Placement::TemporaryCopy);
+        SignedFileWriter::write(
+            document, bytes,
+            [&](ZvDataSource_& data) {
+                ZvSigValueRequest valueRequest{};
+                valueRequest.size = sizeof valueRequest;
+                valueRequest.compute = 1;
+                valueRequest.data = &data;
+                const std::int32_t answer = h->GetSigValue(h->engine, &valueRequest);
+                HostMemory value(valueRequest.value);
+                if (data.failed())
+                    throw SigningFault{
+                        HostError(win::ERROR_READ_FAULT, say(u"The bytes to be signed could not be read.",
+                                                             u"Не удалось прочитать подписываемые данные."))};
+                if (answer != 1 || value == nullptr || valueRequest.length == 0)
+                    throw handlerMessage(say(u"The signature handler could not compute the signature.",
+                                             u"Обработчик подписи не смог вычислить подпись."));
+                if (data.delivered() != data.total())
+                    throw SigningFault{HostError(win::ERROR_INVALID_DATA,
+                                                 say(u"The signature handler did not read every byte to be signed.",
+                                                     u"Обработчик подписи прочитал не все подписываемые данные."))};
+                const auto* p = static_cast<const std::uint8_t*>(value.get());
+                return std::vector<std::uint8_t>(p, p + valueRequest.length);
+            },
+            flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later,
+            host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
+                                        : SignedFileWriter::Placement::TemporaryCopy);
     } catch (const Refusal& refusal) {
         return {false, refusal.message, refusal.code};
     } catch (const SigningFault& fault) {
         throw fault.error;
     } catch (const HostError& e) {
         // The file system's or the writer's words, after the host's own.
-        throw HostError(e.code(), say(u"The signed document could not be saved: ", u"Не удалось сохранить подписанный документ: ") +
-                                      Zarvena::text::utf8ToUtf16(e.what()));
+        throw HostError(
+            e.code(), say(u"The signed document could not be saved: ", u"Не удалось сохранить подписанный документ: ") +
+                          Zarvena::text::utf8ToUtf16(e.what()));
     }
     if (!flushNow) host_.noteUnflushedSave(document.path().parent_path());
     return {true, {}};

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "host/plugins/HostDictionary.h"
 #include "contracts/HostTables.h"
+#include "host/plugins/HostDictionary.h"
 #include "zvlib/Export.h"
 
 namespace zv::host {
@@ -30,7 +30,7 @@ struct ZV_EXPORT FieldRequest {
 
 struct FieldOutcome {
     bool signedOk = false;
-    std::u16string message;      // why the handler refused (empty on success)
+    std::u16string message;       // why the handler refused (empty on success)
     std::uint32_t errorCode = 0;  // the handler's ErrorInfo.Code, 0 when it gave none
 };
 

@@ -120,7 +120,9 @@ IncrementalUpdate::Bytes IncrementalUpdate::build() {
                 ++count;
             }
             *out += std::to_string(it->first) + ' ' + std::to_string(count) + '\n';
-            for (; it != end; ++it) *out += padded(it->second.first, 10) + ' ' + padded(static_cast<std::uint64_t>(it->second.second), 5) + " n\r\n";
+            for (; it != end; ++it)
+                *out += padded(it->second.first, 10) + ' ' + padded(static_cast<std::uint64_t>(it->second.second), 5) +
+                        " n\r\n";
         }
         *out += "trailer\n<< ";
         writeTrailerEntries(*out, std::max(document_.trailerSize(), maxId + 1));
@@ -152,19 +154,20 @@ IncrementalUpdate::Bytes IncrementalUpdate::build() {
         index.pop_back();
         *out += std::to_string(xrefId) + " 0 obj\n<< /Type /XRef ";
         writeTrailerEntries(*out, xrefId + 1);
-        *out += " /Index [" + index + "] /W [1 " + std::to_string(width) + " 2] /Length " + std::to_string(data.size()) +
-                " >>\nstream\n";
+        *out += " /Index [" + index + "] /W [1 " + std::to_string(width) + " 2] /Length " +
+                std::to_string(data.size()) + " >>\nstream\n";
         *out += data;
         *out += "\nendstream\nendobj\n";
     }
     *out += "startxref\n" + number(xrefOffset) + "\n%%EOF\n";
 
     if (byteRangeAt != std::string::npos) {
-        const std::uint64_t contentsStart = bytes.contentsOffset - 1;           // the '<'
+        const std::uint64_t contentsStart = bytes.contentsOffset - 1;                 // the '<'
         const std::uint64_t contentsEnd = bytes.contentsOffset + bytes.hexZeros + 1;  // past the '>'
         const std::uint64_t end = start + bytes.total();
         bytes.byteRange = {0, contentsStart, contentsEnd, end - contentsEnd};
-        std::string text = "[0 " + number(contentsStart) + ' ' + number(contentsEnd) + ' ' + number(end - contentsEnd) + ']';
+        std::string text =
+            "[0 " + number(contentsStart) + ' ' + number(contentsEnd) + ' ' + number(end - contentsEnd) + ']';
         if (text.size() > kByteRangeWidth) throw HostError(Zarvena::win::ERROR_INVALID_DATA, "byte range too wide");
         bytes.before.replace(byteRangeAt, text.size(), text);
     }

@@ -1,9 +1,9 @@
 #include "host/document/PdfDocument.h"
 
-#include <qpdf/QPDFExc.hh>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <qpdf/QPDFExc.hh>
 
 #include <cerrno>
 #include <cstring>
@@ -48,12 +48,14 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const std::filesystem::path& path
         else
             q.processFile(path.c_str());
     } catch (const QPDFExc& e) {
-        throw HostError(win::ERROR_INVALID_DATA, path.string() + ": not a readable PDF document: " + e.getMessageDetail());
+        throw HostError(win::ERROR_INVALID_DATA,
+                        path.string() + ": not a readable PDF document: " + e.getMessageDetail());
     } catch (const std::exception& e) {
         throw HostError(win::ERROR_INVALID_DATA, path.string() + ": not a readable PDF document: " + e.what());
     }
     if (q.isEncrypted())
-        throw HostError(win::ERROR_NOT_SUPPORTED, path.string() + ": encrypted documents cannot be signed or validated");
+        throw HostError(win::ERROR_NOT_SUPPORTED,
+                        path.string() + ": encrypted documents cannot be signed or validated");
     try {
         QPDFObjectHandle size = q.getTrailer().getKey("/Size");
         if (!size.isInteger() || size.getIntValue() <= 0 || size.getIntValue() > std::numeric_limits<int>::max() - 16)

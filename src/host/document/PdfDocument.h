@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/plugins/CosObject.h"
 #include "contracts/HostTables.h"
+#include "host/plugins/CosObject.h"
 #include "zvlib/Export.h"
 
 struct ZvDoc_ {};
@@ -21,10 +21,10 @@ namespace zv::host {
 
 // One signature field of a document.
 struct SignatureField {
-    std::string name;           // fully qualified, UTF-8
-    QPDFObjectHandle field;     // the field (merged with its widget when it has one)
-    QPDFObjectHandle widget;    // null when the field has no widget
-    QPDFObjectHandle value;     // the signature dictionary (/V), null when unsigned
+    std::string name;         // fully qualified, UTF-8
+    QPDFObjectHandle field;   // the field (merged with its widget when it has one)
+    QPDFObjectHandle widget;  // null when the field has no widget
+    QPDFObjectHandle value;   // the signature dictionary (/V), null when unsigned
 };
 
 // An open PDF document: qpdf does the parsing and object work; the host keeps

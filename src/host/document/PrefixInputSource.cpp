@@ -15,7 +15,9 @@
 namespace zv::host {
 
 PrefixInputSource::PrefixInputSource(const std::filesystem::path& path, std::uint64_t length)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), name_(path.string()), length_(static_cast<qpdf_offset_t>(length)) {
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+      name_(path.string()),
+      length_(static_cast<qpdf_offset_t>(length)) {
     if (!fd_) {
         const int err = errno;
         throw HostError(Zarvena::win::errnoToWin32(err), name_ + ": " + std::strerror(err));
@@ -24,8 +26,10 @@ PrefixInputSource::PrefixInputSource(const std::filesystem::path& path, std::uin
 
 void PrefixInputSource::seek(qpdf_offset_t offset, int whence) {
     qpdf_offset_t base = 0;
-    if (whence == SEEK_CUR) base = position_;
-    else if (whence == SEEK_END) base = length_;
+    if (whence == SEEK_CUR)
+        base = position_;
+    else if (whence == SEEK_END)
+        base = length_;
     // qpdf's own file source reports a bad seek as an error; so do we.
     if (offset < -base) throw std::runtime_error(name_ + ": seek before the start of the file");
     if (offset > std::numeric_limits<qpdf_offset_t>::max() - base) throw std::runtime_error(name_ + ": seek too far");
@@ -39,7 +43,8 @@ size_t PrefixInputSource::read(char* out, size_t length) {
     if (length > available) length = static_cast<size_t>(available);
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd_.get(), out + done, length - done, static_cast<off_t>(position_) + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd_.get(), out + done, length - done, static_cast<off_t>(position_) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
         if (n == 0) break;

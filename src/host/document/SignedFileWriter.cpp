@@ -59,7 +59,8 @@ void copyFile(int from, int to, std::uint64_t length, const std::string& path) {
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n == 0) throw HostError(win::ERROR_HANDLE_EOF, path + ": the document became shorter while it was signed");
+            if (n == 0)
+                throw HostError(win::ERROR_HANDLE_EOF, path + ": the document became shorter while it was signed");
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) fail("copying " + path);
             kernelCopy = false;
             buffer.resize(1 << 20);
@@ -133,7 +134,7 @@ std::string valueHex(const std::vector<std::uint8_t>& value, const IncrementalUp
 // update's from memory (the same bytes the file gets), without the value.
 ZvDataSource_ coveredBytes(int original, std::uint64_t originalSize, const IncrementalUpdate::Bytes& update) {
     return ZvDataSource_({{original, nullptr, 0, originalSize},
-                          {-1, update.before.data(), 0, update.before.size() - 1},  // without the '<'
+                          {-1, update.before.data(), 0, update.before.size() - 1},      // without the '<'
                           {-1, update.after.data() + 1, 0, update.after.size() - 1}});  // without the '>'
 }
 

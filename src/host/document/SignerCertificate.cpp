@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "host/document/CertificateDisplayName.h"
 #include "host/HostError.h"
+#include "host/document/CertificateDisplayName.h"
 #include "zvlib/WinError.h"
 
 namespace zv::host {

@@ -11,8 +11,6 @@ std::uint16_t AtomTable::atom(const std::string& text) {
     return value;
 }
 
-const char* AtomTable::text(std::uint16_t atom) const {
-    return atom < texts_.size() ? texts_[atom].c_str() : nullptr;
-}
+const char* AtomTable::text(std::uint16_t atom) const { return atom < texts_.size() ? texts_[atom].c_str() : nullptr; }
 
 }  // namespace zv::host

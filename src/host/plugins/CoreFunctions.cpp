@@ -5,10 +5,10 @@
 #include <new>
 
 #include "host/Host.h"
+#include "host/document/PdfDocument.h"
 #include "host/plugins/HostGuard.h"
 #include "host/plugins/HostText.h"
 #include "host/plugins/MenuBar.h"
-#include "host/document/PdfDocument.h"
 #include "host/plugins/TableSet.h"
 #include "zvlib/TextCodec.h"
 
@@ -16,7 +16,6 @@ namespace zv::host {
 namespace {
 
 Host& host() { return *Host::current(); }
-
 
 const void* importTable(const char* name, std::uint32_t version) { return host().tables().grant(name, version); }
 std::int32_t tableVersion(const void* table) { return host().tables().versionOf(table); }
@@ -54,7 +53,8 @@ ZvBool extendedVersion(ZvExtendedVersion* record) {
     });
 }
 ZvText* textFromWide(const char16_t* text) {
-    return guarded<>(static_cast<ZvText*>(nullptr), [&] { return newText(text ? std::u16string(text) : std::u16string()); });
+    return guarded<>(static_cast<ZvText*>(nullptr),
+                     [&] { return newText(text ? std::u16string(text) : std::u16string()); });
 }
 ZvText* textFromCyrillic(const char* text) {
     return guarded<>(static_cast<ZvText*>(nullptr),

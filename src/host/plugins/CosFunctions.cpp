@@ -8,10 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#include "host/plugins/CosObject.h"
 #include "host/Host.h"
-#include "host/plugins/HostGuard.h"
 #include "host/document/PdfDocument.h"
+#include "host/plugins/CosObject.h"
+#include "host/plugins/HostGuard.h"
 #include "host/plugins/TableSet.h"
 
 namespace zv::host {
@@ -64,7 +64,9 @@ std::int32_t type(const ZvObj* obj) {
     });
 }
 
-ZvObj* newNull(ZvDoc* doc) { return make(doc, [](PdfDocument&) { return QPDFObjectHandle::newNull(); }); }
+ZvObj* newNull(ZvDoc* doc) {
+    return make(doc, [](PdfDocument&) { return QPDFObjectHandle::newNull(); });
+}
 ZvObj* newInteger(ZvDoc* doc, std::int32_t v) {
     return make(doc, [&](PdfDocument&) { return QPDFObjectHandle::newInteger(v); });
 }
@@ -86,8 +88,12 @@ ZvObj* newString(ZvDoc* doc, const void* bytes, std::size_t length) {
         return QPDFObjectHandle::newString(std::string(static_cast<const char*>(bytes), length));
     });
 }
-ZvObj* newArray(ZvDoc* doc) { return make(doc, [](PdfDocument&) { return QPDFObjectHandle::newArray(); }); }
-ZvObj* newDict(ZvDoc* doc) { return make(doc, [](PdfDocument&) { return QPDFObjectHandle::newDictionary(); }); }
+ZvObj* newArray(ZvDoc* doc) {
+    return make(doc, [](PdfDocument&) { return QPDFObjectHandle::newArray(); });
+}
+ZvObj* newDict(ZvDoc* doc) {
+    return make(doc, [](PdfDocument&) { return QPDFObjectHandle::newDictionary(); });
+}
 ZvObj* newStream(ZvDoc* doc, const void* data, std::size_t length, ZvObj* dict) {
     if (data == nullptr && length != 0) return nullptr;
     return make(doc, [&](PdfDocument& d) {
@@ -229,7 +235,8 @@ ZvObj* copyObject(ZvObj* obj) {
                 &d.qpdf(), std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
             QPDFObjectHandle from = obj->handle.getDict();
             for (const auto& k : from.getKeys())
-                if (k != "/Length" && k != "/Filter" && k != "/DecodeParms") copy.getDict().replaceKey(k, from.getKey(k));
+                if (k != "/Length" && k != "/Filter" && k != "/DecodeParms")
+                    copy.getDict().replaceKey(k, from.getKey(k));
             return wrapLike(obj, copy);
         }
         return wrapLike(obj, obj->handle.shallowCopy());

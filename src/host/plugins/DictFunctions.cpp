@@ -20,7 +20,8 @@ void destroy(ZvDict* dict) { std::unique_ptr<ZvDict_> owned(dict); }
 std::int32_t count(const ZvDict* dict) { return dict ? static_cast<std::int32_t>(dict->values.size()) : 0; }
 ZvBool known(const ZvDict* dict, const char* key) { return dict && key && dict->values.count(key) != 0; }
 void remove(ZvDict* dict, const char* key) {
-    if (dict && key) guarded<int>(0, [&] {
+    if (dict && key)
+        guarded<int>(0, [&] {
             dict->textViews.erase(key);
             dict->values.erase(key);
             return 0;
@@ -60,7 +61,8 @@ ZvBool getString(const ZvDict* dict, const char* key, const char** out) {
     return 1;
 }
 void putString(ZvDict* dict, const char* key, const char* text) {
-    if (dict && key) guarded<int>(0, [&] {
+    if (dict && key)
+        guarded<int>(0, [&] {
             dict->putString(key, text ? text : "");
             return 0;
         });
@@ -73,7 +75,8 @@ ZvBool getInt(const ZvDict* dict, const char* key, std::int32_t* out) {
     return 1;
 }
 void putInt(ZvDict* dict, const char* key, std::int32_t value) {
-    if (dict && key) guarded<int>(0, [&] {
+    if (dict && key)
+        guarded<int>(0, [&] {
             dict->putInt(key, value);
             return 0;
         });
@@ -93,7 +96,8 @@ ZvBool getNumber(const ZvDict* dict, const char* key, double* out) {
     return 0;
 }
 void putNumber(ZvDict* dict, const char* key, double value) {
-    if (dict && key) guarded<int>(0, [&] {
+    if (dict && key)
+        guarded<int>(0, [&] {
             dict->putNumber(key, value);
             return 0;
         });
@@ -106,7 +110,8 @@ ZvBool getBool(const ZvDict* dict, const char* key, ZvBool* out) {
     return 1;
 }
 void putBool(ZvDict* dict, const char* key, ZvBool value) {
-    if (dict && key) guarded<int>(0, [&] {
+    if (dict && key)
+        guarded<int>(0, [&] {
             dict->putBool(key, value != 0);
             return 0;
         });

@@ -28,13 +28,13 @@ struct Binary {
 
 // A host dictionary: typed values under ASCII keys, kept in key order.
 struct ZvDict_ {
-    using Value = std::variant<std::u16string,                 // text
-                               std::string,                    // 8-bit string
-                               std::int32_t,                   // integer
-                               double,                         // number
-                               bool,                           // boolean
-                               zv::host::Binary,               // binary (host memory)
-                               std::unique_ptr<ZvDict_>>;      // nested dictionary
+    using Value = std::variant<std::u16string,             // text
+                               std::string,                // 8-bit string
+                               std::int32_t,               // integer
+                               double,                     // number
+                               bool,                       // boolean
+                               zv::host::Binary,           // binary (host memory)
+                               std::unique_ptr<ZvDict_>>;  // nested dictionary
     std::map<std::string, Value> values;
     // Texts handed out by getText live here, so the pointer stays valid while
     // the value is unchanged.

@@ -19,7 +19,8 @@ ZvMenu_* MenuBar::find(const std::string& name) {
 }
 
 ZvMenuItem_* MenuBar::newItem(std::string title, std::string name, ZvExtension owner) {
-    items_.push_back(std::make_unique<ZvMenuItem_>(ZvMenuItem_{std::move(title), std::move(name), owner, nullptr, nullptr}));
+    items_.push_back(
+        std::make_unique<ZvMenuItem_>(ZvMenuItem_{std::move(title), std::move(name), owner, nullptr, nullptr}));
     return items_.back().get();
 }
 
@@ -27,9 +28,8 @@ void MenuBar::add(ZvMenu_* menu, ZvMenuItem_* item, int position) {
     if (menu == nullptr || item == nullptr) return;
     auto& items = menu->items;
     if (std::find(items.begin(), items.end(), item) != items.end()) return;
-    const auto at = position < 0 || static_cast<std::size_t>(position) >= items.size()
-                        ? items.end()
-                        : items.begin() + position;
+    const auto at =
+        position < 0 || static_cast<std::size_t>(position) >= items.size() ? items.end() : items.begin() + position;
     items.insert(at, item);
 }
 

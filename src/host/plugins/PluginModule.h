@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/Host.h"
 #include "contracts/HostTables.h"
+#include "host/Host.h"
 
 namespace zv::host {
 class PluginModule;

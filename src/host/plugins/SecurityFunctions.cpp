@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/Host.h"
 #include "host/appearance/AppearanceService.h"
 #include "host/document/DataSource.h"
-#include "host/Host.h"
+#include "host/document/PdfDocument.h"
 #include "host/plugins/HostGuard.h"
 #include "host/plugins/HostText.h"
-#include "host/document/PdfDocument.h"
 #include "host/plugins/TableSet.h"
 #include "zvlib/BoundaryGuard.h"
 
@@ -124,7 +124,9 @@ ZvBool runScript(ZvDoc*, const char* line) {
     return guarded<ZvBool>(0, [&] { return host().scripts().run(std::string_view(line)) ? 1 : 0; });
 }
 
-ZvBool16 canStartBroker() { return guarded<ZvBool16>(0, [] { return static_cast<ZvBool16>(host().canStartBroker()); }); }
+ZvBool16 canStartBroker() {
+    return guarded<ZvBool16>(0, [] { return static_cast<ZvBool16>(host().canStartBroker()); });
+}
 std::int32_t startBroker(const char16_t* fileName, char16_t* channel) {
     if (fileName == nullptr || channel == nullptr) return -1;
     return guarded<std::int32_t>(-1, [&]() -> std::int32_t {

@@ -28,7 +28,7 @@ TableSet::TableSet(const HostOptions& options) : reportsVersions_(options.report
     offer(options, forms_.header, "Forms", sizeof forms_);
     offer(options, sandbox_.header, "SandboxHFT", sizeof sandbox_);
     const char* emptyNames[] = {"PDFEditWrite", "PDFEditRead", "PDSysFont", "PagePDEContent",
-                                "PDSWrite", "PDSRead", "PDMetadata"};
+                                "PDSWrite",     "PDSRead",     "PDMetadata"};
     for (std::size_t i = 0; i < 7; ++i) offer(options, empty_[i].header, emptyNames[i], sizeof empty_[i]);
 }
 

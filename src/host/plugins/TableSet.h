@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/plugins/HostOptions.h"
 #include "contracts/HostTables.h"
+#include "host/plugins/HostOptions.h"
 
 namespace zv::host {
 

@@ -26,7 +26,9 @@ bool isWidget(Handle annotation) { return key(annotation, "/Subtype").isNameAndE
 
 std::string pageName(int index) { return "page " + std::to_string(index + 1); }
 
-std::string objectName(QPDFObjGen id) { return "object " + std::to_string(id.getObj()) + " " + std::to_string(id.getGen()); }
+std::string objectName(QPDFObjGen id) {
+    return "object " + std::to_string(id.getObj()) + " " + std::to_string(id.getGen());
+}
 
 // The indirect objects that make up an annotation's appearance: the /AP
 // dictionary, its /N, /D and /R entries and their states.
@@ -113,7 +115,8 @@ ChangeClassifier::FieldTree ChangeClassifier::fieldTree(Handle root) {
         if (tree.count(node.getObjGen()) != 0) return;
         FieldNode n = parent;
         n.handle = node;
-        if (Handle t = node.getKey("/T"); t.isString()) n.name = parent.name.empty() ? t.getUTF8Value() : parent.name + "." + t.getUTF8Value();
+        if (Handle t = node.getKey("/T"); t.isString())
+            n.name = parent.name.empty() ? t.getUTF8Value() : parent.name + "." + t.getUTF8Value();
         if (Handle ft = node.getKey("/FT"); ft.isName()) n.type = ft.getName();
         if (Handle ff = node.getKey("/Ff"); ff.isInteger()) n.flags = ff.getIntValue();
         if (node.hasKey("/V") && !node.getKey("/V").isNull()) n.signedValue = true;
@@ -131,8 +134,10 @@ ChangeClassifier::FieldTree ChangeClassifier::fieldTree(Handle root) {
 void ChangeClassifier::checkPages() {
     const std::vector<Handle> before = before_.getAllPages();
     const std::vector<Handle> after = after_.getAllPages();
-    if (after.size() > before.size()) add(Kind::Other, "a page was added");
-    else if (after.size() < before.size()) add(Kind::Other, "a page was removed");
+    if (after.size() > before.size())
+        add(Kind::Other, "a page was added");
+    else if (after.size() < before.size())
+        add(Kind::Other, "a page was removed");
 
     // The inner nodes of the page tree, with what pages inherit from them.
     bool treeReported = false;
@@ -256,7 +261,8 @@ void ChangeClassifier::checkAnnotations(int index, Handle before, Handle after) 
         add(widgets ? Kind::Other : Kind::Annotations, "annotation changed on " + name);
     }
     if (refsBefore.size() == refsAfter.size() && !directChanged && (before.isArray() || after.isArray()) &&
-        std::equal(refsBefore.begin(), refsBefore.end(), refsAfter.begin(), [](const auto& a, const auto& b) { return a.first == b.first; }) &&
+        std::equal(refsBefore.begin(), refsBefore.end(), refsAfter.begin(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; }) &&
         !sameContent(before, after))
         add(Kind::Annotations, "annotations reordered on " + name);
 }
@@ -323,7 +329,7 @@ void ChangeClassifier::checkFields() {
         auto it = fieldsAfter_.find(id);
         if (it == fieldsAfter_.end()) {
             add(Kind::Other, key(node.handle, "/T").isString() ? "field " + node.name + " removed"
-                                                      : "a widget of field " + node.name + " removed");
+                                                               : "a widget of field " + node.name + " removed");
             continue;
         }
         if (touched(node.handle)) {
@@ -385,9 +391,11 @@ void ChangeClassifier::appearanceChanged(const FieldNode& node) {
 // Whatever no rule above explained.
 void ChangeClassifier::checkUnexplained() {
     for (QPDFObjGen id : diff_.redefined)
-        if (accounted_.count(id) == 0 && diff_.objectStreams.count(id) == 0) add(Kind::Other, objectName(id) + " replaced");
+        if (accounted_.count(id) == 0 && diff_.objectStreams.count(id) == 0)
+            add(Kind::Other, objectName(id) + " replaced");
     for (QPDFObjGen id : diff_.freed)
-        if (accounted_.count(id) == 0 && diff_.objectStreams.count(id) == 0) add(Kind::Other, objectName(id) + " freed");
+        if (accounted_.count(id) == 0 && diff_.objectStreams.count(id) == 0)
+            add(Kind::Other, objectName(id) + " freed");
 }
 
 }  // namespace zv::host

@@ -35,8 +35,8 @@ public:
 
 private:
     struct FieldNode {
-        std::string name;  // fully qualified; a widget without /T has its field's
-        std::string type;  // /FT, inherited
+        std::string name;     // fully qualified; a widget without /T has its field's
+        std::string type;     // /FT, inherited
         long long flags = 0;  // /Ff, inherited
         bool widget = false;
         bool signedValue = false;  // /V (inherited) is present

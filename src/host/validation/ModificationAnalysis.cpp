@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "host/validation/ChangeClassifier.h"
 #include "host/document/DocumentCertification.h"
 #include "host/document/PdfDocument.h"
-#include "host/validation/RevisionDiff.h"
 #include "host/document/SignedRevision.h"
+#include "host/validation/ChangeClassifier.h"
+#include "host/validation/RevisionDiff.h"
 #include "zvlib/FdIo.h"
 #include "zvlib/UniqueFd.h"
 
@@ -71,9 +71,12 @@ std::int32_t docMdpLevel(QPDF& revision) {
 
 Kind permitted(std::int32_t docMdpLevel) {
     switch (docMdpLevel) {
-        case 1: return Kind::Revalidation;
-        case 2: return Kind::FormFilling;
-        default: return Kind::Annotations;
+        case 1:
+            return Kind::Revalidation;
+        case 2:
+            return Kind::FormFilling;
+        default:
+            return Kind::Annotations;
     }
 }
 
@@ -92,7 +95,8 @@ void analyse(PdfDocument& document, std::uint64_t signedEnd, ModificationReport&
         case Boundary::OnlySpace:
             report.docMdpLevel = docMdpLevel(document.qpdf());
             return;
-        case Boundary::Revision: break;
+        case Boundary::Revision:
+            break;
         case Boundary::NotAtRevisionEnd:
             conclude(report, Kind::Other, "the signed range does not end at a revision");
             return;
@@ -150,12 +154,18 @@ ModificationReport analyseModifications(PdfDocument& document, std::uint64_t sig
 
 const char* modificationClassName(ModificationClass kind) {
     switch (kind) {
-        case ModificationClass::None: return "none";
-        case ModificationClass::Revalidation: return "revalidation";
-        case ModificationClass::Signatures: return "signatures";
-        case ModificationClass::FormFilling: return "form-filling";
-        case ModificationClass::Annotations: return "annotations";
-        case ModificationClass::Other: return "other";
+        case ModificationClass::None:
+            return "none";
+        case ModificationClass::Revalidation:
+            return "revalidation";
+        case ModificationClass::Signatures:
+            return "signatures";
+        case ModificationClass::FormFilling:
+            return "form-filling";
+        case ModificationClass::Annotations:
+            return "annotations";
+        case ModificationClass::Other:
+            return "other";
     }
     return "other";
 }

@@ -26,8 +26,8 @@ enum class ModificationClass : std::int32_t {
 struct ModificationReport {
     ModificationClass kind = ModificationClass::None;
     std::int32_t docMdpLevel = 0;
-    bool allowed = true;   // kind is within what the signature's document permits
-    std::string change;    // the first change beyond what is permitted (English, for logs), else empty
+    bool allowed = true;  // kind is within what the signature's document permits
+    std::string change;   // the first change beyond what is permitted (English, for logs), else empty
 };
 
 // Classifies the updates appended after the signed revision that ends at

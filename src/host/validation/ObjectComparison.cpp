@@ -15,7 +15,8 @@ constexpr int kMaxDepth = 512;
 bool sameData(QPDFObjectHandle a, QPDFObjectHandle b) {
     std::shared_ptr<Buffer> x = a.getRawStreamData();
     std::shared_ptr<Buffer> y = b.getRawStreamData();
-    return x->getSize() == y->getSize() && (x->getSize() == 0 || std::memcmp(x->getBuffer(), y->getBuffer(), x->getSize()) == 0);
+    return x->getSize() == y->getSize() &&
+           (x->getSize() == 0 || std::memcmp(x->getBuffer(), y->getBuffer(), x->getSize()) == 0);
 }
 
 bool sameMemberAt(QPDFObjectHandle a, QPDFObjectHandle b, int depth);
@@ -33,11 +34,16 @@ bool sameContentAt(QPDFObjectHandle a, QPDFObjectHandle b, int depth) {
     const qpdf_object_type_e type = a.getTypeCode();
     if (type != b.getTypeCode()) return false;
     switch (type) {
-        case ::ot_null: return true;
-        case ::ot_boolean: return a.getBoolValue() == b.getBoolValue();
-        case ::ot_integer: return a.getIntValue() == b.getIntValue();
-        case ::ot_name: return a.getName() == b.getName();
-        case ::ot_string: return a.getStringValue() == b.getStringValue();
+        case ::ot_null:
+            return true;
+        case ::ot_boolean:
+            return a.getBoolValue() == b.getBoolValue();
+        case ::ot_integer:
+            return a.getIntValue() == b.getIntValue();
+        case ::ot_name:
+            return a.getName() == b.getName();
+        case ::ot_string:
+            return a.getStringValue() == b.getStringValue();
         case ::ot_array: {
             const int n = a.getArrayNItems();
             if (n != b.getArrayNItems()) return false;
@@ -45,9 +51,12 @@ bool sameContentAt(QPDFObjectHandle a, QPDFObjectHandle b, int depth) {
                 if (!sameMemberAt(a.getArrayItem(i), b.getArrayItem(i), depth + 1)) return false;
             return true;
         }
-        case ::ot_dictionary: return sameDictionary(a, b, depth);
-        case ::ot_stream: return sameDictionary(a.getDict(), b.getDict(), depth) && sameData(a, b);
-        default: return a.unparse() == b.unparse();
+        case ::ot_dictionary:
+            return sameDictionary(a, b, depth);
+        case ::ot_stream:
+            return sameDictionary(a.getDict(), b.getDict(), depth) && sameData(a, b);
+        default:
+            return a.unparse() == b.unparse();
     }
 }
 

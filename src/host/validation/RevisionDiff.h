@@ -13,9 +13,9 @@ namespace zv::host {
 // it, or an object stream that was itself redefined) was redefined, one the
 // final table no longer has was freed.
 struct RevisionDiff {
-    std::set<QPDFObjGen> redefined;  // in both, defined again later
-    std::set<QPDFObjGen> freed;      // in the signed revision, gone from the final one
-    std::set<QPDFObjGen> added;      // only in the final revision
+    std::set<QPDFObjGen> redefined;      // in both, defined again later
+    std::set<QPDFObjGen> freed;          // in the signed revision, gone from the final one
+    std::set<QPDFObjGen> added;          // only in the final revision
     std::set<QPDFObjGen> objectStreams;  // the signed revision's object streams
 
     static RevisionDiff between(QPDF& signedRevision, QPDF& finalRevision);

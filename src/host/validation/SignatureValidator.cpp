@@ -6,14 +6,14 @@
 #include <optional>
 #include <tuple>
 
-#include "host/document/ByteRange.h"
-#include "host/document/DataSource.h"
 #include "host/Host.h"
 #include "host/HostError.h"
-#include "host/plugins/HostText.h"
-#include "host/plugins/OperationScope.h"
+#include "host/document/ByteRange.h"
+#include "host/document/DataSource.h"
 #include "host/document/PdfDocument.h"
 #include "host/document/SignerCertificate.h"
+#include "host/plugins/HostText.h"
+#include "host/plugins/OperationScope.h"
 #include "host/validation/VerificationTexts.h"
 #include "zvlib/UniqueFd.h"
 #include "zvlib/WinError.h"
@@ -170,7 +170,8 @@ ValidationOutcome SignatureValidator::validate(PdfDocument& document, SignatureF
         outcome.signerName = signer.displayName;
         auto certificates = std::make_unique<ZvDict_>();
         if (!signer.der.empty()) certificates->putBinary("0", signer.der.data(), signer.der.size());
-        ZvDataSource_ data = ZvDataSource_::ofFile(fd.get(), {{range.values[0], range.values[1]}, {range.values[2], range.values[3]}});
+        ZvDataSource_ data =
+            ZvDataSource_::ofFile(fd.get(), {{range.values[0], range.values[1]}, {range.values[2], range.values[3]}});
         ZvValidateRequest request{};
         request.size = sizeof request;
         request.signature = reinterpret_cast<const std::uint8_t*>(signature.data());

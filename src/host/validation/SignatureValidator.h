@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/plugins/HostDictionary.h"
-#include "host/document/PdfDocument.h"
 #include "contracts/CadesForm.h"
 #include "contracts/HostTables.h"
 #include "contracts/IconState.h"
+#include "host/document/PdfDocument.h"
+#include "host/plugins/HostDictionary.h"
 #include "host/validation/ModificationAnalysis.h"
 #include "zvlib/Export.h"
 
@@ -21,24 +21,24 @@ class Host;
 // The validation of one signature field.
 struct ZV_EXPORT ValidationOutcome {
     std::string fieldName;
-    std::string filter;             // the signature dictionary's /Filter, without the slash
-    bool handled = false;           // a handler validated it
-    std::string problem;            // why the host could not hand it to the handler
-    bool damaged = false;           // the host found the signature itself broken (ranges, /Contents)
+    std::string filter;                        // the signature dictionary's /Filter, without the slash
+    bool handled = false;                      // a handler validated it
+    std::string problem;                       // why the host could not hand it to the handler
+    bool damaged = false;                      // the host found the signature itself broken (ranges, /Contents)
     std::array<std::uint64_t, 4> byteRange{};  // as checked; all zero when the range was refused
-    bool coversWholeFile = false;   // the signed range ends at the end of the file
-    std::string signingTime;        // the signature dictionary's /M as written, else empty
-    std::string timeStampTime;      // the handler's signature time stamp time, else empty
+    bool coversWholeFile = false;              // the signed range ends at the end of the file
+    std::string signingTime;                   // the signature dictionary's /M as written, else empty
+    std::string timeStampTime;                 // the handler's signature time stamp time, else empty
     std::unique_ptr<ZvDict_> result = std::make_unique<ZvDict_>();
     std::unique_ptr<ZvDict_> properties = std::make_unique<ZvDict_>();
     std::vector<std::uint8_t> signerCertificate;
     std::u16string signerName;
-    bool modified = false;          // bytes follow the signed range
-    ModificationReport modification; // what those bytes change, and whether the signature permits it
-    bool certifying = false;        // the document's DocMDP signature
+    bool modified = false;            // bytes follow the signed range
+    ModificationReport modification;  // what those bytes change, and whether the signature permits it
+    bool certifying = false;          // the document's DocMDP signature
     std::int32_t sigIconState = IconUnknown;
     std::int32_t cadesType = CadesFormNone;  // a CadesForm
-    std::u16string statusText;      // the handler's texts (kinds 1 and 5)
+    std::u16string statusText;               // the handler's texts (kinds 1 and 5)
     std::u16string errorMessage;
 
     bool valid() const { return handled && (sigIconState == IconValid || sigIconState == IconValidModified); }

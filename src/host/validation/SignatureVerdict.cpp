@@ -13,13 +13,27 @@ constexpr std::int32_t kIdentityTrusted = 14;
 
 void readChain(SignatureVerdict& v, std::int32_t identity) {
     switch (identity) {
-        case kIdentityTrusted: v.chainStatus = "trusted"; v.revocationStatus = "good"; break;
-        case kIdentityRevoked: v.chainStatus = "revoked"; v.revocationStatus = "revoked"; break;
-        case kIdentityRevocationUnknown: v.chainStatus = "unknown"; break;
-        case kIdentityExpired: v.chainStatus = "expired"; break;
+        case kIdentityTrusted:
+            v.chainStatus = "trusted";
+            v.revocationStatus = "good";
+            break;
+        case kIdentityRevoked:
+            v.chainStatus = "revoked";
+            v.revocationStatus = "revoked";
+            break;
+        case kIdentityRevocationUnknown:
+            v.chainStatus = "unknown";
+            break;
+        case kIdentityExpired:
+            v.chainStatus = "expired";
+            break;
         case 0:
-        case 1: v.chainStatus = "error"; break;
-        default: v.chainStatus = "untrusted"; break;
+        case 1:
+            v.chainStatus = "error";
+            break;
+        default:
+            v.chainStatus = "untrusted";
+            break;
     }
 }
 

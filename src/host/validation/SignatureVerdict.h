@@ -27,7 +27,7 @@ enum class SignatureFault {
 // findings (damage, modification report).
 struct ZV_EXPORT SignatureVerdict {
     SignatureFault fault = SignatureFault::NotValidated;
-    const char* chainStatus = "error";        // "trusted", "untrusted", "expired", "revoked", "unknown", "error"
+    const char* chainStatus = "error";         // "trusted", "untrusted", "expired", "revoked", "unknown", "error"
     const char* revocationStatus = "unknown";  // "good", "revoked", "unknown"
 
     bool valid() const { return fault == SignatureFault::None; }
@@ -35,7 +35,9 @@ struct ZV_EXPORT SignatureVerdict {
     // a document whoever the required signer is.
     bool broken() const;
     // Nothing was found against the signature, but it could not be confirmed.
-    bool undecided() const { return fault == SignatureFault::RevocationUnknown || fault == SignatureFault::NotValidated; }
+    bool undecided() const {
+        return fault == SignatureFault::RevocationUnknown || fault == SignatureFault::NotValidated;
+    }
 };
 
 ZV_EXPORT SignatureVerdict judgeSignature(const ValidationOutcome& outcome);

@@ -16,24 +16,32 @@ std::u16string subject(HostLanguage language, const ValidationOutcome& o) {
 
 std::u16string kindText(HostLanguage language, ModificationClass kind) {
     switch (kind) {
-        case ModificationClass::None: return hostText(language, u"no change", u"изменений нет");
+        case ModificationClass::None:
+            return hostText(language, u"no change", u"изменений нет");
         case ModificationClass::Revalidation:
             return hostText(language, u"validation data added", u"добавлены данные для проверки подписей");
-        case ModificationClass::Signatures: return hostText(language, u"signatures added", u"добавлены подписи");
+        case ModificationClass::Signatures:
+            return hostText(language, u"signatures added", u"добавлены подписи");
         case ModificationClass::FormFilling:
             return hostText(language, u"form field values changed", u"изменены значения полей формы");
         case ModificationClass::Annotations:
             return hostText(language, u"annotations added or changed", u"добавлены или изменены примечания");
-        case ModificationClass::Other: break;
+        case ModificationClass::Other:
+            break;
     }
-    return hostText(language, u"the document's content or structure changed", u"изменены содержимое или структура документа");
+    return hostText(language, u"the document's content or structure changed",
+                    u"изменены содержимое или структура документа");
 }
 
 std::u16string permittedText(HostLanguage language, std::int32_t level) {
     switch (level) {
-        case 1: return hostText(language, u"no changes", u"никаких изменений");
-        case 2: return hostText(language, u"form filling and signing", u"заполнение форм и подписание");
-        default: return hostText(language, u"form filling, signing and annotations", u"заполнение форм, подписание и примечания");
+        case 1:
+            return hostText(language, u"no changes", u"никаких изменений");
+        case 2:
+            return hostText(language, u"form filling and signing", u"заполнение форм и подписание");
+        default:
+            return hostText(language, u"form filling, signing and annotations",
+                            u"заполнение форм, подписание и примечания");
     }
 }
 
@@ -57,23 +65,27 @@ std::u16string modificationLine(HostLanguage language, const ModificationReport&
 std::u16string faultText(HostLanguage language, const ValidationOutcome& o, const SignatureVerdict& v) {
     const std::u16string who = subject(language, o);
     switch (v.fault) {
-        case SignatureFault::None: return {};
+        case SignatureFault::None:
+            return {};
         case SignatureFault::Damaged:
-            if (language == HostLanguage::English)
-                return who + u" is damaged: " + wide(o.problem) + u".";
+            if (language == HostLanguage::English) return who + u" is damaged: " + wide(o.problem) + u".";
             return who + u" повреждена: её значение или диапазон подписанных байтов не соответствуют файлу.";
         case SignatureFault::Altered:
             return who + hostText(language, u" is invalid: the signed bytes were altered.",
                                   u" недействительна: подписанные данные изменены.");
         case SignatureFault::ChangedAfterSigning:
-            return who + hostText(language, u" is invalid: the document was changed after signing in a way the signature does not permit (",
-                                  u" недействительна: после подписания документ изменён недопустимым для подписи образом (") +
+            return who +
+                   hostText(
+                       language,
+                       u" is invalid: the document was changed after signing in a way the signature does not permit (",
+                       u" недействительна: после подписания документ изменён недопустимым для подписи образом (") +
                    changeText(language, o.modification) + u").";
         case SignatureFault::AgainstCertification:
-            return who + hostText(language, u" is invalid: the document was changed against its certification (permitted: ",
-                                  u" недействительна: документ изменён вопреки его заверению (разрешено: ") +
-                   permittedText(language, o.modification.docMdpLevel) + hostText(language, u"; found: ", u"; обнаружено: ") +
-                   changeText(language, o.modification) + u").";
+            return who +
+                   hostText(language, u" is invalid: the document was changed against its certification (permitted: ",
+                            u" недействительна: документ изменён вопреки его заверению (разрешено: ") +
+                   permittedText(language, o.modification.docMdpLevel) +
+                   hostText(language, u"; found: ", u"; обнаружено: ") + changeText(language, o.modification) + u").";
         case SignatureFault::Revoked:
             return who + hostText(language, u" is invalid: the signer's certificate is revoked.",
                                   u" недействительна: сертификат подписанта отозван.");
@@ -81,12 +93,17 @@ std::u16string faultText(HostLanguage language, const ValidationOutcome& o, cons
             return who + hostText(language, u" is invalid: the signer's certificate is expired or not yet valid.",
                                   u" недействительна: срок действия сертификата подписанта истёк или ещё не наступил.");
         case SignatureFault::Untrusted:
-            return who + hostText(language, u" is not trusted: the signer's certificate does not chain to a trusted root.",
-                                  u" не является доверенной: цепочка сертификата подписанта не ведёт к доверенному корневому сертификату.");
+            return who + hostText(language,
+                                  u" is not trusted: the signer's certificate does not chain to a trusted root.",
+                                  u" не является доверенной: цепочка сертификата подписанта не ведёт к доверенному "
+                                  u"корневому сертификату.");
         case SignatureFault::RevocationUnknown:
-            return who + hostText(language, u" could not be confirmed: the revocation status of the signer's certificate is unknown.",
-                                  u" не подтверждена: статус отзыва сертификата подписанта неизвестен.");
-        case SignatureFault::NotValidated: break;
+            return who +
+                   hostText(language,
+                            u" could not be confirmed: the revocation status of the signer's certificate is unknown.",
+                            u" не подтверждена: статус отзыва сертификата подписанта неизвестен.");
+        case SignatureFault::NotValidated:
+            break;
     }
     if (language == HostLanguage::English) {
         std::string why = o.problem;
@@ -100,18 +117,20 @@ std::u16string faultText(HostLanguage language, const ValidationOutcome& o, cons
 std::u16string requirementText(HostLanguage language, const ValidationOutcome& o, RequirementMiss miss) {
     const std::u16string who = subject(language, o);
     switch (miss) {
-        case RequirementMiss::None: return {};
+        case RequirementMiss::None:
+            return {};
         case RequirementMiss::NotXLongType1:
             return who + hostText(language, u" is not of the required form CAdES-X Long Type 1.",
                                   u" не соответствует требуемому формату CAdES-X Long Type 1.");
         case RequirementMiss::NotTimeStamped:
-            return who + hostText(language, u" is not of the required form CAdES-T: it carries no signature time stamp.",
+            return who + hostText(language,
+                                  u" is not of the required form CAdES-T: it carries no signature time stamp.",
                                   u" не соответствует требуемому формату CAdES-T: в ней нет штампа времени.");
         case RequirementMiss::NotCertifying:
             return who + hostText(language, u" is not a certifying signature.", u" не является заверяющей подписью.");
         case RequirementMiss::OtherSigner:
-            return who + hostText(language, u" is not made by the required signer.",
-                                  u" выполнена не требуемым подписантом.");
+            return who +
+                   hostText(language, u" is not made by the required signer.", u" выполнена не требуемым подписантом.");
     }
     return {};
 }

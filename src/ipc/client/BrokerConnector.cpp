@@ -2,9 +2,9 @@
 
 #include <poll.h>
 #include <signal.h>
-#include "ipc/Pidfd.h"
 #include <sys/socket.h>
 #include <sys/un.h>
+#include "ipc/Pidfd.h"
 
 #include <array>
 #include <cerrno>

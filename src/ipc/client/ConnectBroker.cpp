@@ -26,7 +26,8 @@ bool ConnectBroker(SandboxTable& table, std::u16string_view brokerFileName, Prox
     ProcessConnection& connection = processConnection();
     std::lock_guard lock(connection.mutex);
     const bool connected = connection.connector.connect(table, brokerFileName);
-    if (connected && !connection.proxy) connection.proxy = std::make_unique<CoreProxy>(*connection.connector.client(), host);
+    if (connected && !connection.proxy)
+        connection.proxy = std::make_unique<CoreProxy>(*connection.connector.client(), host);
     return connected;
 }
 

@@ -49,10 +49,11 @@ void copyOut(const Value& value, std::uint8_t* buffer, std::uint32_t capacity) {
 
 // The operations the generic layer carries: each sends its inputs and copies
 // the reply to its outputs as their types say.
-#define ZV_PROXY_PLAIN(name, id, kind, result, params, args, ...)                                                    \
-    ZV_CORE_SELECT(kind, (), (result CoreProxy::name params {                                                        \
-        return PlainCall<core::OperationKind::kind, id, &core::IPdfCore::name>::call(client_, ZV_CORE_UNPAREN args); \
-    }))
+#define ZV_PROXY_PLAIN(name, id, kind, result, params, args, ...)                                    \
+    ZV_CORE_SELECT(kind, (), (result CoreProxy::name params {                                        \
+                       return PlainCall<core::OperationKind::kind, id, &core::IPdfCore::name>::call( \
+                           client_, ZV_CORE_UNPAREN args);                                           \
+                   }))
 ZV_CORE_OPERATIONS(ZV_PROXY_PLAIN)
 #undef ZV_PROXY_PLAIN
 
@@ -136,7 +137,8 @@ std::uint32_t CoreProxy::ShowSignatureProperties(core::WindowId parent, const st
                                                  std::uint32_t tokenLength, const Zarvena::CWStringProxy* texts,
                                                  std::uint32_t bitmapId, const Zarvena::CWStringProxy& statusText,
                                                  std::int32_t* userAction, std::int32_t* messageCode) {
-    const std::vector<std::uint8_t> lengthBytes = lengths != nullptr ? wordBytes(lengths, count) : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t> lengthBytes =
+        lengths != nullptr ? wordBytes(lengths, count) : std::vector<std::uint8_t>();
     // The caller's array is only promised to hold the five texts the dialog
     // shows; the sixth wire entry travels empty.
     std::u16string joined;
@@ -219,7 +221,8 @@ std::uint32_t CoreProxy::ExportCertificates(Zarvena::CBlob* certificates, Zarven
     const IpcStatus status = client_.call(request::ExportCertificates, args, reply);
     if (status != IpcReplied) return ipcFailure(status, messageCode);
     // The core appends to the caller's blobs; so does the proxy.
-    if (certificates != nullptr && !reply[0].isNull()) certificates->append(reply[0].bytes.data(), reply[0].bytes.size());
+    if (certificates != nullptr && !reply[0].isNull())
+        certificates->append(reply[0].bytes.data(), reply[0].bytes.size());
     if (lengths != nullptr && !reply[1].isNull()) lengths->append(reply[1].bytes.data(), reply[1].bytes.size());
     setCode(messageCode, signedWord(reply[3]));
     return reply[2].word;

@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "pki/openssl/GostEngine.h"
-#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::cades {
@@ -50,8 +50,7 @@ void addSigningCertificateV2(CMS_SignerInfo* si, const EVP_MD* md, X509* cert) {
 
 }  // namespace
 
-CadesBesEncoder::CadesBesEncoder(std::span<const std::uint8_t> certificate, EVP_PKEY* key,
-                                 std::string_view digestOid)
+CadesBesEncoder::CadesBesEncoder(std::span<const std::uint8_t> certificate, EVP_PKEY* key, std::string_view digestOid)
     : state_(std::make_unique<State>()) {
     gostEngine();
     if (key == nullptr) fail(win::NTE_BAD_KEY, "no private key");

@@ -3,18 +3,18 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
-#include "pki/openssl/GostEngine.h"
-#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesSigner0.h"
 #include "pki/cades/CmsHandles.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/tsp/TspError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::cades {
 
-std::vector<std::uint8_t> addSignatureTimeStamp(std::span<const std::uint8_t> message,
-                                                const tsp::TspService& service, const tsp::TspTrust& trust) {
+std::vector<std::uint8_t> addSignatureTimeStamp(std::span<const std::uint8_t> message, const tsp::TspService& service,
+                                                const tsp::TspTrust& trust) {
     gostEngine();
     CmsPtr cms = decodeCms(message);
     CMS_SignerInfo* si = signer0(cms.get());

@@ -14,7 +14,6 @@ namespace zv::pki::cades {
 // of the signature value. Returns the enhanced DER message. Throws
 // CadesError (the time-stamp client's TSP_E_* code on its failures).
 ZV_EXPORT std::vector<std::uint8_t> addSignatureTimeStamp(std::span<const std::uint8_t> message,
-                                                          const tsp::TspService& service,
-                                                          const tsp::TspTrust& trust);
+                                                          const tsp::TspService& service, const tsp::TspTrust& trust);
 
 }  // namespace zv::pki::cades

@@ -24,8 +24,7 @@ bool isT(CMS_SignerInfo* si) { return isBes(si) && hasUnsigned(si, NID_id_smime_
 bool isXLongType1(CMS_SignerInfo* si) {
     return isT(si) && hasUnsigned(si, NID_id_smime_aa_ets_CertificateRefs) &&
            hasUnsigned(si, NID_id_smime_aa_ets_RevocationRefs) && hasUnsigned(si, NID_id_smime_aa_ets_certValues) &&
-           hasUnsigned(si, NID_id_smime_aa_ets_revocationValues) &&
-           hasUnsigned(si, NID_id_smime_aa_ets_escTimeStamp);
+           hasUnsigned(si, NID_id_smime_aa_ets_revocationValues) && hasUnsigned(si, NID_id_smime_aa_ets_escTimeStamp);
 }
 
 std::vector<std::uint8_t> sequenceBytes(const ASN1_TYPE* value) {
@@ -38,10 +37,14 @@ std::vector<std::uint8_t> sequenceBytes(const ASN1_TYPE* value) {
 
 bool hasCadesType(CMS_SignerInfo* si, int type) {
     switch (type) {
-        case 1: return isBes(si);
-        case 5: return isT(si);
-        case 93: return isXLongType1(si);
-        default: return false;
+        case 1:
+            return isBes(si);
+        case 5:
+            return isT(si);
+        case 93:
+            return isXLongType1(si);
+        default:
+            return false;
     }
 }
 

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <optional>
 
-#include "pki/openssl/GostEngine.h"
-#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesType.h"
 #include "pki/cades/CadesVerifierChecks.h"
@@ -20,14 +18,14 @@
 #include "pki/cades/TimeStampToken.h"
 #include "pki/chain/ChainEngine.h"
 #include "pki/chain/TrustStatus.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::cades {
 namespace {
 
 namespace win = Zarvena::win;
-
-
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) {
     ERR_clear_error();
@@ -95,7 +93,7 @@ struct CadesVerifier::State {
     CMS_SignerInfo* signer = nullptr;  // signer 0; null for a message without one
     std::uint32_t noSigner = 0;        // why there is none
     int digestNid = NID_undef;
-    const EVP_MD* md = nullptr;        // null when OpenSSL has no such digest
+    const EVP_MD* md = nullptr;  // null when OpenSSL has no such digest
     EvpMdCtxPtr digest;
 
     void requireSigner() const {
@@ -126,8 +124,8 @@ std::uint32_t CadesVerifier::State::checkSignature(X509* cert) const {
     if (CMS_signed_get_attr_count(signer) > 0) {
         // The signature covers the signed attributes; the content is bound
         // to them by the message digest.
-        const auto* signedDigest = static_cast<const ASN1_OCTET_STRING*>(CMS_signed_get0_data_by_OBJ(
-            signer, OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
+        const auto* signedDigest = static_cast<const ASN1_OCTET_STRING*>(
+            CMS_signed_get0_data_by_OBJ(signer, OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
         ERR_clear_error();
         if (signedDigest == nullptr) return win::CRYPT_E_AUTH_ATTR_MISSING;
         if (!same(bytesOf(signedDigest), computed)) return win::CRYPT_E_HASH_VALUE;
@@ -146,7 +144,8 @@ std::uint32_t CadesVerifier::State::checkSignature(X509* cert) const {
         return win::NTE_BAD_ALGID;
     }
     const std::span<const std::uint8_t> signature = bytesOf(CMS_SignerInfo_get0_signature(signer));
-    const int verified = EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), computed.data(), computed.size());
+    const int verified =
+        EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), computed.data(), computed.size());
     ERR_clear_error();
     return verified == 1 ? 0 : win::NTE_BAD_SIGNATURE;
 }
@@ -154,7 +153,8 @@ std::uint32_t CadesVerifier::State::checkSignature(X509* cert) const {
 std::vector<X509Ref> CadesVerifier::State::messageCertificates() const {
     std::vector<X509Ref> result;
     X509StackPtr certs(CMS_get1_certs(cms.get()));
-    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) result.push_back(X509Ref::share(sk_X509_value(certs.get(), i)));
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i)
+        result.push_back(X509Ref::share(sk_X509_value(certs.get(), i)));
     ERR_clear_error();
     return result;
 }
@@ -177,7 +177,8 @@ X509Ref CadesVerifier::State::findSignerCertificate(std::span<const std::uint8_t
 
 CadesVerifier::CadesVerifier(std::span<const std::uint8_t> message) : state_(std::make_unique<State>()) {
     gostEngine();
-    if (message.size() > static_cast<std::size_t>(LONG_MAX)) fail(win::CRYPT_E_ASN1_LARGE, "the signature is too large");
+    if (message.size() > static_cast<std::size_t>(LONG_MAX))
+        fail(win::CRYPT_E_ASN1_LARGE, "the signature is too large");
     if (truncated(message)) fail(win::CRYPT_E_ASN1_EOD, "the signature is cut short");
     const unsigned char* p = message.data();
     state_->cms.reset(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(message.size())));
@@ -239,7 +240,7 @@ std::uint32_t CadesVerifier::verifySignature(std::span<const std::uint8_t> certi
 }
 
 CadesVerification CadesVerifier::verify(int type, const ChainEngine& chains, const tsp::TspTrust& authorities,
-                                       std::span<const std::uint8_t> candidate) const {
+                                        std::span<const std::uint8_t> candidate) const {
     state_->requireSigner();
     CMS_SignerInfo* signer = state_->signer;
 
@@ -254,9 +255,11 @@ CadesVerification CadesVerifier::verify(int type, const ChainEngine& chains, con
         return result;
     };
     if (signature != 0) return failWith(CadesSignatureInvalid, "the message digest or the signature does not hold");
-    if (!hasCadesType(signer, type)) return failWith(CadesAttributeInvalid, "the signature lacks attributes of its form");
+    if (!hasCadesType(signer, type))
+        return failWith(CadesAttributeInvalid, "the signature lacks attributes of its form");
     std::string detail;
-    if (!signingCertificateNames(signer, signerCertificate.get(), detail)) return failWith(CadesAttributeInvalid, detail);
+    if (!signingCertificateNames(signer, signerCertificate.get(), detail))
+        return failWith(CadesAttributeInvalid, detail);
 
     const std::vector<X509Ref> messageCertificates = state_->messageCertificates();
     tsp::TspTrust authorityTrust = authorities;
@@ -282,7 +285,8 @@ CadesVerification CadesVerifier::verify(int type, const ChainEngine& chains, con
                 return failWith(CadesAttributeInvalid, "a signature time stamp is not a time-stamp token");
             }
             switch (token->check(state_->digestNid, signatureValue, authorityTrust)) {
-                case TokenCheck::Valid: break;
+                case TokenCheck::Valid:
+                    break;
                 case TokenCheck::ImprintMismatch:
                     return failWith(CadesAttributeInvalid, "a signature time stamp stamps other data");
                 case TokenCheck::BadSignature:
@@ -312,7 +316,8 @@ CadesVerification CadesVerifier::verify(int type, const ChainEngine& chains, con
 
     if (untrustedAuthority) return failWith(CadesTimeStampUntrusted, *untrustedAuthority);
     // The signer is judged when the signature was stamped.
-    if (stampTime) options.checkTime = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(stampTime->unixSeconds()));
+    if (stampTime)
+        options.checkTime = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(stampTime->unixSeconds()));
 
     const ChainResult chain = chains.build(signerCertificate, extra, options);
     result.chainStatus = chain.errorStatus;

@@ -123,8 +123,8 @@ bool issuerSerialNames(const der::Tlv& issuerSerial, X509* cert) {
 
 bool signingCertificateNames(CMS_SignerInfo* si, X509* cert, std::string& detail) {
     bool v2 = true;
-    auto* value = static_cast<ASN1_STRING*>(CMS_signed_get0_data_by_OBJ(
-        si, OBJ_nid2obj(NID_id_smime_aa_signingCertificateV2), -3, V_ASN1_SEQUENCE));
+    auto* value = static_cast<ASN1_STRING*>(
+        CMS_signed_get0_data_by_OBJ(si, OBJ_nid2obj(NID_id_smime_aa_signingCertificateV2), -3, V_ASN1_SEQUENCE));
     if (value == nullptr) {
         v2 = false;
         value = static_cast<ASN1_STRING*>(

@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 
-#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesType.h"
 #include "pki/cades/CadesVerifier.h"
@@ -15,6 +14,7 @@
 #include "pki/cades/Der.h"
 #include "pki/cades/DerReader.h"
 #include "pki/cades/TimeStampToken.h"
+#include "pki/openssl/OpenSslError.h"
 
 namespace zv::pki::cades {
 namespace {
@@ -35,7 +35,9 @@ struct Failure {
 
 [[noreturn]] void fail(std::int32_t status, const std::string& detail) { throw Failure{status, detail}; }
 
-bool same(Span a, Span b) { return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0); }
+bool same(Span a, Span b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
 
 // The elements of a SEQUENCE OF; fails with 12 when malformed.
 std::vector<der::Tlv> elementsOf(Span sequence, const char* what) {
@@ -142,7 +144,8 @@ void checkCrlRefs(const der::Tlv& crlListId, const Values& values) {
         const std::vector<der::Tlv> fields = innerOf(validated, "a CRL reference");
         const auto hash = fields.empty() ? std::nullopt : readOtherHash(fields[0]);
         if (!hash) fail(CadesAttributeInvalid, "a CRL reference is malformed");
-        if (!anyHashMatches(*hash, values.crls)) fail(CadesAttributeInvalid, "a CRL reference has no matching CRL value");
+        if (!anyHashMatches(*hash, values.crls))
+            fail(CadesAttributeInvalid, "a CRL reference has no matching CRL value");
     }
 }
 
@@ -178,9 +181,14 @@ void checkRevocationRefs(const std::vector<std::uint8_t>& refs, const Values& va
             if (!inner || inner->whole.size() != choice.content.size() || inner->tag != kTagSequence)
                 fail(CadesAttributeInvalid, "a revocation reference is malformed");
             switch (choice.tag) {
-                case kTagContext0: checkCrlRefs(*inner, values); break;
-                case kTagContext1: checkOcspRefs(*inner, values); break;
-                default: fail(CadesAttributeInvalid, "a revocation reference of another kind cannot be matched");
+                case kTagContext0:
+                    checkCrlRefs(*inner, values);
+                    break;
+                case kTagContext1:
+                    checkOcspRefs(*inner, values);
+                    break;
+                default:
+                    fail(CadesAttributeInvalid, "a revocation reference of another kind cannot be matched");
             }
         }
     }
@@ -190,8 +198,8 @@ void checkEscTimeStamp(CMS_SignerInfo* si, int digestNid, const tsp::TspTrust& t
     const ASN1_OCTET_STRING* signature = CMS_SignerInfo_get0_signature(si);
     std::vector<std::uint8_t> stamped(ASN1_STRING_get0_data(signature),
                                       ASN1_STRING_get0_data(signature) + ASN1_STRING_length(signature));
-    for (const int nid : {NID_id_smime_aa_timeStampToken, NID_id_smime_aa_ets_CertificateRefs,
-                          NID_id_smime_aa_ets_RevocationRefs}) {
+    for (const int nid :
+         {NID_id_smime_aa_timeStampToken, NID_id_smime_aa_ets_CertificateRefs, NID_id_smime_aa_ets_RevocationRefs}) {
         const std::vector<std::uint8_t> attribute = unsignedAttributeDer(si, nid);
         if (attribute.empty()) fail(CadesAttributeInvalid, "an attribute the CAdES-C time stamp covers cannot be read");
         stamped.insert(stamped.end(), attribute.begin(), attribute.end());
@@ -204,10 +212,14 @@ void checkEscTimeStamp(CMS_SignerInfo* si, int digestNid, const tsp::TspTrust& t
         fail(CadesAttributeInvalid, "the CAdES-C time stamp is not a time-stamp token");
     }
     switch (token->check(digestNid, stamped, trust)) {
-        case TokenCheck::Valid: return;
-        case TokenCheck::ImprintMismatch: fail(CadesAttributeInvalid, "the CAdES-C time stamp stamps other data");
-        case TokenCheck::BadSignature: fail(CadesAttributeInvalid, "the CAdES-C time stamp's signature does not hold");
-        case TokenCheck::Untrusted: fail(CadesTimeStampUntrusted, "the CAdES-C time stamp's authority is not trusted");
+        case TokenCheck::Valid:
+            return;
+        case TokenCheck::ImprintMismatch:
+            fail(CadesAttributeInvalid, "the CAdES-C time stamp stamps other data");
+        case TokenCheck::BadSignature:
+            fail(CadesAttributeInvalid, "the CAdES-C time stamp's signature does not hold");
+        case TokenCheck::Untrusted:
+            fail(CadesTimeStampUntrusted, "the CAdES-C time stamp's authority is not trusted");
     }
 }
 

@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "pki/openssl/GostEngine.h"
-#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesSigner0.h"
 #include "pki/cades/CadesXLongEncoderLayout.h"
@@ -19,6 +17,8 @@
 #include "pki/cades/CmsHandles.h"
 #include "pki/chain/ChainEngine.h"
 #include "pki/chain/TrustStatus.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "pki/tsp/TspError.h"
 #include "zvlib/WinError.h"
 
@@ -27,7 +27,6 @@ namespace {
 
 namespace win = Zarvena::win;
 using der::Bytes;
-
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) { throw CadesError(code, withOpenSslErrors(what)); }
 
@@ -135,8 +134,9 @@ std::vector<std::uint8_t> addXLongType1(std::span<const std::uint8_t> message, c
     }
     const Bytes escTimeStamp = attribute(kOidEscTimeStamp, token);
 
-    const std::vector<Bytes> order{timeStamp,          data.certificateRefs,  data.revocationRefs,
-                                   data.certificateValues, data.revocationValues, escTimeStamp};
+    const std::vector<Bytes> order{
+        timeStamp,   data.certificateRefs, data.revocationRefs, data.certificateValues, data.revocationValues,
+        escTimeStamp};
     for (std::size_t i = 1; i < order.size(); ++i) addUnsignedAttribute(si, order[i]);
     std::vector<std::uint8_t> out = encodeCms(cms.get());
     orderUnsignedAttributes(out, order);

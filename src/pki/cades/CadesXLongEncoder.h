@@ -41,8 +41,7 @@ inline constexpr std::string_view kOidEscTimeStamp = "1.2.840.113549.1.9.16.2.25
 // revoked, revocation unknown) fails with the matching CERT_E_*/CRYPT_E_*
 // code. Time-stamp failures keep the client's TSP_E_* code. Throws
 // CadesError.
-ZV_EXPORT std::vector<std::uint8_t> addXLongType1(std::span<const std::uint8_t> message,
-                                                  const tsp::TspService& service, const tsp::TspTrust& trust,
-                                                  const ChainEngine& chains);
+ZV_EXPORT std::vector<std::uint8_t> addXLongType1(std::span<const std::uint8_t> message, const tsp::TspService& service,
+                                                  const tsp::TspTrust& trust, const ChainEngine& chains);
 
 }  // namespace zv::pki::cades

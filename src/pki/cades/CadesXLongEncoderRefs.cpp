@@ -157,8 +157,8 @@ XLongValidationData xlongValidationData(const ChainResult& path, const EVP_MD* m
     std::vector<Bytes> ocspValues;
     for (const ChainElement& element : path.elements) {
         if (element.revocationSource == RevocationSource::Crl) {
-            const Bytes validated =
-                der::sequence({otherHash(md, digestOid, element.revocationData), crlIdentifier(element.revocationData)});
+            const Bytes validated = der::sequence(
+                {otherHash(md, digestOid, element.revocationData), crlIdentifier(element.revocationData)});
             const Bytes crlListId = der::sequence({der::sequenceOf({validated})});
             revocationRefs.push_back(der::sequence({der::explicitTag(0, crlListId)}));
             addDistinct(crlValues, element.revocationData);

@@ -1,7 +1,7 @@
 #include "pki/cades/CmsHandles.h"
 
-#include "pki/openssl/OpenSslError.h"
 #include "pki/cades/CadesError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::cades {

@@ -15,11 +15,11 @@
 #include <optional>
 #include <utility>
 
+#include "pki/cades/CadesError.h"
+#include "pki/cades/CmsHandles.h"
 #include "pki/openssl/GostEngine.h"
 #include "pki/openssl/OpenSslError.h"
 #include "pki/openssl/OpenSslPtr.h"
-#include "pki/cades/CadesError.h"
-#include "pki/cades/CmsHandles.h"
 #include "zvlib/Hex.h"
 #include "zvlib/WinError.h"
 
@@ -27,8 +27,6 @@ namespace zv::pki::cades {
 namespace {
 
 namespace win = Zarvena::win;
-
-
 
 [[noreturn]] void badToken(const std::string& what) {
     ERR_clear_error();
@@ -60,7 +58,8 @@ std::string oidText(const ASN1_OBJECT* oid) {
     if (oid == nullptr) return {};
     char buf[128];
     const int n = OBJ_obj2txt(buf, sizeof buf, oid, 1);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n))
+                                                             : std::string();
 }
 
 std::string bioText(BIO* bio) {
@@ -206,8 +205,9 @@ std::string TimeStampToken::description() const {
     line("Time", timeText(f.time));
     line("Policy", f.policy);
     line("TSA", f.tsaName);
-    line("Imprint algorithm",
-         f.imprintAlgorithmName.empty() ? f.imprintAlgorithm : f.imprintAlgorithmName + " (" + f.imprintAlgorithm + ")");
+    line("Imprint algorithm", f.imprintAlgorithmName.empty()
+                                  ? f.imprintAlgorithm
+                                  : f.imprintAlgorithmName + " (" + f.imprintAlgorithm + ")");
     line("Imprint", zv::toHex(f.imprint));
     line("Nonce", f.nonce);
     line("Accuracy", f.accuracy);
@@ -223,7 +223,8 @@ TokenCheck TimeStampToken::check(int digestNid, std::span<const std::uint8_t> da
     if (imprint != nullptr && TS_MSG_IMPRINT_get_algo(imprint) != nullptr)
         X509_ALGOR_get0(&algorithm, nullptr, nullptr, TS_MSG_IMPRINT_get_algo(imprint));
     const EVP_MD* md = EVP_get_digestbynid(digestNid);
-    if (md == nullptr || algorithm == nullptr || OBJ_obj2nid(algorithm) != digestNid) return TokenCheck::ImprintMismatch;
+    if (md == nullptr || algorithm == nullptr || OBJ_obj2nid(algorithm) != digestNid)
+        return TokenCheck::ImprintMismatch;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &size, md, nullptr) != 1) {
@@ -251,7 +252,8 @@ TokenCheck TimeStampToken::check(int digestNid, std::span<const std::uint8_t> da
     X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(store.get()), static_cast<time_t>(impl_->time.unixSeconds()));
     if (verifyToken(impl_->token.get(), std::move(store), std::move(untrusted))) return TokenCheck::Valid;
     bool untrustedChain = false;
-    for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) untrustedChain = untrustedChain || untrustedIn(e);
+    for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error())
+        untrustedChain = untrustedChain || untrustedIn(e);
     if (!untrustedChain) return TokenCheck::BadSignature;
 
     // OpenSSL stops at the chain; whether the signature itself holds decides
@@ -261,7 +263,8 @@ TokenCheck TimeStampToken::check(int digestNid, std::span<const std::uint8_t> da
     checkOpenSsl(own != nullptr, "out of memory");
     STACK_OF(X509)* certs = impl_->token->d.sign != nullptr ? impl_->token->d.sign->cert : nullptr;
     for (int i = 0; i < sk_X509_num(certs); ++i) X509_STORE_add_cert(own.get(), sk_X509_value(certs, i));
-    X509_VERIFY_PARAM_set_flags(X509_STORE_get0_param(own.get()), X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_NO_CHECK_TIME);
+    X509_VERIFY_PARAM_set_flags(X509_STORE_get0_param(own.get()),
+                                X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_NO_CHECK_TIME);
     const bool signatureHolds = verifyToken(impl_->token.get(), std::move(own), nullptr);
     ERR_clear_error();
     return signatureHolds ? TokenCheck::Untrusted : TokenCheck::BadSignature;

@@ -14,15 +14,15 @@ namespace zv::pki::cades {
 
 // The fields of a token's TSTInfo, as a viewer shows them.
 struct TimeStampFields {
-    std::string serialNumber;       // upper-case hexadecimal
-    Zarvena::CDateTime time;        // UTC, with the token's fraction of a second
-    std::string policy;             // dotted object identifier
-    std::string tsaName;            // the TSA's name as text; empty when the token names none
-    std::string imprintAlgorithm;   // dotted object identifier
+    std::string serialNumber;          // upper-case hexadecimal
+    Zarvena::CDateTime time;           // UTC, with the token's fraction of a second
+    std::string policy;                // dotted object identifier
+    std::string tsaName;               // the TSA's name as text; empty when the token names none
+    std::string imprintAlgorithm;      // dotted object identifier
     std::string imprintAlgorithmName;  // OpenSSL's long name; empty when unknown
     std::vector<std::uint8_t> imprint;
-    std::string nonce;              // upper-case hexadecimal; empty when absent
-    std::string accuracy;           // e.g. "1 s 500 ms"; empty when absent
+    std::string nonce;     // upper-case hexadecimal; empty when absent
+    std::string accuracy;  // e.g. "1 s 500 ms"; empty when absent
     bool ordering = false;
 };
 

@@ -10,13 +10,13 @@
 #include <set>
 #include <utility>
 
-#include "pki/certificates/FileIo.h"
-#include "pki/keys/KeyLink.h"
 #include "pki/PkiError.h"
+#include "pki/certificates/FileIo.h"
 #include "pki/certificates/StoreLocation.h"
-#include "pki/openssl/WarnOnce.h"
 #include "pki/certificates/ZvCertStore.h"
 #include "pki/certificates/ZvCertificate.h"
+#include "pki/keys/KeyLink.h"
+#include "pki/openssl/WarnOnce.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 
@@ -108,10 +108,14 @@ std::optional<std::string> normaliseThumbprint(std::string_view text) {
     if (text.size() != 40) return std::nullopt;
     std::string upper;
     for (const char c : text) {
-        if (c >= '0' && c <= '9') upper += c;
-        else if (c >= 'a' && c <= 'f') upper += static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'F') upper += c;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            upper += c;
+        else if (c >= 'a' && c <= 'f')
+            upper += static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'F')
+            upper += c;
+        else
+            return std::nullopt;
     }
     return upper;
 }
@@ -211,9 +215,8 @@ Certificate CertStore::add(std::span<const std::uint8_t> der, const std::optiona
     if (!current || *current != decoded.encoding()) fileio::writeFileAtomic(file, der, certificateMode);
     if (keyLink) {
         const std::string line = *keyLink + "\n";
-        fileio::writeFileAtomic(keyLinkFile(file),
-                                std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()),
-                                keyLinkMode);
+        fileio::writeFileAtomic(
+            keyLinkFile(file), std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), keyLinkMode);
     }
     std::optional<StoredCertificate> stored = loadFile(file, *this);
     if (!stored) throw PkiError(CRYPT_E_FILE_ERROR, "the certificate just written cannot be read: " + file.string());

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
+#include "pki/PkiError.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/DisplayName.h"
-#include "pki/PkiError.h"
 #include "pki/certificates/ZvCertificate.h"
 #include "zvlib/Hex.h"
 #include "zvlib/WinError.h"

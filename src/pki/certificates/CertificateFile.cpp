@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "pki/PkiError.h"
 #include "pki/certificates/FileIo.h"
+#include "pki/certificates/ZvCertificate.h"
+#include "pki/keys/PemBlock.h"
 #include "pki/openssl/LoadGost.h"
 #include "pki/openssl/OpenSslPtr.h"
-#include "pki/keys/PemBlock.h"
-#include "pki/PkiError.h"
-#include "pki/certificates/ZvCertificate.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki {

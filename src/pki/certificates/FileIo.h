@@ -17,8 +17,7 @@ enum class Links { Follow, Refuse };
 // The whole file; a file larger than maxSize fails with ERROR_FILE_TOO_LARGE.
 // Anything but a regular file (a named pipe, a device, a folder) is refused
 // at once, never waited on; with Links::Refuse so is a symbolic link.
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::size_t maxSize,
-                                   Links links = Links::Follow);
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::size_t maxSize, Links links = Links::Follow);
 
 // Replaces (or creates) path with data in one step: the bytes go to a
 // temporary file in the same folder, which is synced and renamed over path,

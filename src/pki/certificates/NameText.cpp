@@ -55,7 +55,8 @@ constexpr std::array<X500Key, 28> kX500Keys{{
 std::string dotted(const ASN1_OBJECT* object) {
     char buf[256];
     const int n = OBJ_obj2txt(buf, sizeof buf, object, 1);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n))
+                                                             : std::string();
 }
 
 std::u16string keyOf(const ASN1_OBJECT* object, NameFormat format) {
@@ -110,7 +111,8 @@ std::u16string valueOf(const ASN1_STRING* value) {
         return hexOfDer(value);
     }
     const std::unique_ptr<unsigned char, OpenSslMemFree> owned(utf8);
-    return Zarvena::text::utf8ToUtf16(std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
+    return Zarvena::text::utf8ToUtf16(
+        std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
 }
 
 std::u16string quoted(const std::u16string& value) {

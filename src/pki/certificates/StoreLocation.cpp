@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "pki/certificates/FileIo.h"
 #include "pki/PkiError.h"
+#include "pki/certificates/FileIo.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki {

@@ -3,8 +3,8 @@
 #include <climits>
 #include <memory>
 
-#include "pki/openssl/LoadGost.h"
 #include "pki/PkiError.h"
+#include "pki/openssl/LoadGost.h"
 
 namespace zv::pki {
 
@@ -15,8 +15,7 @@ X509Ptr parseDer(std::span<const std::uint8_t> der) {
     // only GOST keys are affected, and opening a key reports the cause.
     try {
         loadGost();
-    } catch (const PkiError&) {
-    }
+    } catch (const PkiError&) {}
     if (der.empty() || der.size() > static_cast<std::size_t>(LONG_MAX)) return nullptr;
     const unsigned char* p = der.data();
     X509Ptr x509(d2i_X509(nullptr, &p, static_cast<long>(der.size())));

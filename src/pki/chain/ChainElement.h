@@ -18,7 +18,7 @@ enum class RevocationSource {
 
 // One source that was asked and gave no usable answer.
 struct RevocationFailure {
-    std::string source;  // the URL, or "supplied OCSP response" / "supplied CRL"
+    std::string source;      // the URL, or "supplied OCSP response" / "supplied CRL"
     std::uint32_t code = 0;  // an OCSP_E_* code (facility 529)
     std::string text;
 };

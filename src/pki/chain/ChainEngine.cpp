@@ -4,12 +4,12 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "pki/openssl/GostEngine.h"
-#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/CrlCache.h"
 #include "pki/chain/RevocationChecker.h"
 #include "pki/chain/SslHandles.h"
 #include "pki/chain/VerifyErrorMap.h"
+#include "pki/openssl/GostEngine.h"
+#include "pki/openssl/OpenSslError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki {
@@ -27,7 +27,8 @@ int onVerify(int ok, X509_STORE_CTX* ctx) {
     if (ok == 0) {
         auto* status = static_cast<DepthStatus*>(X509_STORE_CTX_get_app_data(ctx));
         const int depth = X509_STORE_CTX_get_error_depth(ctx);
-        const std::size_t slot = depth < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(depth), kDepthSlots - 1);
+        const std::size_t slot =
+            depth < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(depth), kDepthSlots - 1);
         (*status)[slot] |= chain::trustStatusOfVerifyError(X509_STORE_CTX_get_error(ctx));
     }
     return 1;
@@ -115,7 +116,8 @@ ChainResult ChainEngine::build(const X509Ref& certificate, const std::vector<X50
         result.elements.push_back(std::move(element));
     }
     // Errors reported past the top concern the chain as a whole.
-    for (std::size_t depth = count; depth < kDepthSlots; ++depth) result.elements.back().errorStatus |= depthStatus[depth];
+    for (std::size_t depth = count; depth < kDepthSlots; ++depth)
+        result.elements.back().errorStatus |= depthStatus[depth];
 
     if (options.revocation != RevocationScope::None) {
         const chain::RevocationChecker checker(options, impl_->crlCache, at, now);
@@ -128,7 +130,8 @@ ChainResult ChainEngine::build(const X509Ref& certificate, const std::vector<X50
             } else if (!isSelfSigned(cert)) {
                 // A partial chain: without the issuer nothing can be checked.
                 RevocationOutcome outcome;
-                outcome.failures.push_back({"", Zarvena::win::CERT_E_CHAINING, "the certificate's issuer is not available"});
+                outcome.failures.push_back(
+                    {"", Zarvena::win::CERT_E_CHAINING, "the certificate's issuer is not available"});
                 apply(outcome, element);
             }
         }

@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstring>
 
-#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/Asn1Time.h"
 #include "pki/chain/RevocationError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::chain {
@@ -72,7 +72,8 @@ CertStatus CrlClient::judge(X509_CRL* crl, X509* cert, X509* issuer, std::time_t
     if (X509_CRL_get_ext_by_NID(crl, NID_delta_crl, -1) >= 0) fail(win::OCSP_E_BAD_RESPONSE, "a delta CRL");
     if ((X509_get_key_usage(issuer) & KU_CRL_SIGN) == 0) fail(win::OCSP_E_UNTRUSTED, "the issuer may not sign CRLs");
     EVP_PKEY* key = X509_get0_pubkey(issuer);
-    if (key == nullptr || X509_CRL_verify(crl, key) != 1) fail(win::OCSP_E_BAD_SIGNATURE, "the CRL's signature is not valid");
+    if (key == nullptr || X509_CRL_verify(crl, key) != 1)
+        fail(win::OCSP_E_BAD_SIGNATURE, "the CRL's signature is not valid");
     if (!isCurrent(X509_CRL_get0_lastUpdate(crl), X509_CRL_get0_nextUpdate(crl), at, now)) {
         fail(win::OCSP_E_STALE, "the CRL is not current");
     }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "pki/openssl/GostEngine.h"
 #include "pki/chain/HttpError.h"
+#include "pki/openssl/GostEngine.h"
 
 namespace zv::pki::chain {
 namespace {
@@ -59,14 +59,17 @@ size_t write(char* ptr, size_t size, size_t count, void* user) {
 }
 
 void check(CURLcode rc, const char* what) {
-    if (rc != CURLE_OK) throw HttpError(HttpError::Kind::Unreachable, std::string(what) + ": " + curl_easy_strerror(rc));
+    if (rc != CURLE_OK)
+        throw HttpError(HttpError::Kind::Unreachable, std::string(what) + ": " + curl_easy_strerror(rc));
 }
 
 }  // namespace
 
 HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {}
 
-std::vector<std::uint8_t> HttpClient::get(const std::string& url) const { return perform(url, nullptr, {}, nullptr, nullptr); }
+std::vector<std::uint8_t> HttpClient::get(const std::string& url) const {
+    return perform(url, nullptr, {}, nullptr, nullptr);
+}
 
 std::vector<std::uint8_t> HttpClient::post(const std::string& url, const std::string& contentType,
                                            std::span<const std::uint8_t> body, const std::string& accept,
@@ -122,15 +125,17 @@ std::vector<std::uint8_t> HttpClient::perform(const std::string& url, const std:
         if (accept != nullptr) addHeader("Accept: " + *accept);
         check(curl_easy_setopt(h, CURLOPT_POST, 1L), "libcurl");
         check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())), "libcurl");
-        check(curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data())),
-              "libcurl");
+        check(
+            curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data())),
+            "libcurl");
         check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()), "libcurl");
     }
 
     const CURLcode rc = curl_easy_perform(h);
     const std::string detail = url + ": " + (errorText[0] != '\0' ? errorText : curl_easy_strerror(rc));
     if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpError(HttpError::Kind::TooLarge, url + ": the answer exceeds " + std::to_string(sink.limit) + " bytes");
+        throw HttpError(HttpError::Kind::TooLarge,
+                        url + ": the answer exceeds " + std::to_string(sink.limit) + " bytes");
     }
     switch (rc) {
         case CURLE_OK:
@@ -145,7 +150,8 @@ std::vector<std::uint8_t> HttpClient::perform(const std::string& url, const std:
     }
     long status = 0;
     check(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status), "libcurl");
-    if (status != 200) throw HttpError(HttpError::Kind::HttpStatus, url + ": HTTP status " + std::to_string(status), status);
+    if (status != 200)
+        throw HttpError(HttpError::Kind::HttpStatus, url + ": HTTP status " + std::to_string(status), status);
     return std::move(sink.data);
 }
 

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "pki/openssl/OpenSslError.h"
 #include "pki/chain/Asn1Time.h"
 #include "pki/chain/RevocationError.h"
+#include "pki/openssl/OpenSslError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::chain {

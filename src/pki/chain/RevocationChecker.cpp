@@ -37,8 +37,8 @@ std::vector<std::string> ocspUrls(X509* cert) {
 // not fetched.
 std::vector<std::string> crlUrls(X509* cert) {
     std::vector<std::string> urls;
-    DistPointsPtr points(static_cast<STACK_OF(DIST_POINT)*>(
-        X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr)));
+    DistPointsPtr points(
+        static_cast<STACK_OF(DIST_POINT)*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr)));
     for (int i = 0; points && i < sk_DIST_POINT_num(points.get()); ++i) {
         const DIST_POINT* point = sk_DIST_POINT_value(points.get(), i);
         if (point->distpoint == nullptr || point->distpoint->type != 0) continue;

@@ -29,11 +29,16 @@ private:
 inline RevocationError revocationErrorOf(const HttpError& e) {
     namespace win = Zarvena::win;
     switch (e.kind()) {
-        case HttpError::Kind::BadAddress: return RevocationError(win::OCSP_E_BAD_ADDRESS, e.what());
-        case HttpError::Kind::Unreachable: return RevocationError(win::OCSP_E_CONNECT, e.what(), true);
-        case HttpError::Kind::Timeout: return RevocationError(win::OCSP_E_TIMEOUT, e.what(), true);
-        case HttpError::Kind::HttpStatus: return RevocationError(win::OCSP_E_HTTP_STATUS, e.what());
-        case HttpError::Kind::TooLarge: return RevocationError(win::OCSP_E_RESPONSE_TOO_LARGE, e.what());
+        case HttpError::Kind::BadAddress:
+            return RevocationError(win::OCSP_E_BAD_ADDRESS, e.what());
+        case HttpError::Kind::Unreachable:
+            return RevocationError(win::OCSP_E_CONNECT, e.what(), true);
+        case HttpError::Kind::Timeout:
+            return RevocationError(win::OCSP_E_TIMEOUT, e.what(), true);
+        case HttpError::Kind::HttpStatus:
+            return RevocationError(win::OCSP_E_HTTP_STATUS, e.what());
+        case HttpError::Kind::TooLarge:
+            return RevocationError(win::OCSP_E_RESPONSE_TOO_LARGE, e.what());
     }
     return RevocationError(win::OCSP_E_CONNECT, e.what(), true);
 }

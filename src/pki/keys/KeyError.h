@@ -11,15 +11,15 @@ namespace zv::pki {
 // Why a private key could not be opened. Each reason has its own code
 // (see keyFailureCode) so callers and users can tell them apart.
 enum class KeyFailure {
-    NoKeyLink,         // the certificate has no key link
-    BadKeyLink,        // the link is not "file:" + absolute path
-    KeyFileMissing,    // the linked file does not exist
-    KeyFileUnreadable, // the linked file exists but cannot be read
-    BadKeyFile,        // not a PEM PKCS#8 key, or a key OpenSSL cannot load
-    PinRequired,       // PIN-protected key, no PIN and no prompt allowed
-    PromptRefused,     // the PIN prompt was cancelled
-    WrongPin,          // the PIN does not decrypt the key
-    KeyMismatch,       // the key is not the certificate's key
+    NoKeyLink,          // the certificate has no key link
+    BadKeyLink,         // the link is not "file:" + absolute path
+    KeyFileMissing,     // the linked file does not exist
+    KeyFileUnreadable,  // the linked file exists but cannot be read
+    BadKeyFile,         // not a PEM PKCS#8 key, or a key OpenSSL cannot load
+    PinRequired,        // PIN-protected key, no PIN and no prompt allowed
+    PromptRefused,      // the PIN prompt was cancelled
+    WrongPin,           // the PIN does not decrypt the key
+    KeyMismatch,        // the key is not the certificate's key
 };
 
 // CRYPT_E_NO_KEY_PROPERTY, NTE_BAD_KEYSET_PARAM, NTE_BAD_KEYSET, E_ACCESSDENIED,

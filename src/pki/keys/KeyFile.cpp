@@ -8,13 +8,13 @@
 #include <memory>
 #include <utility>
 
-#include "pki/keys/Cleanse.h"
 #include "pki/certificates/FileIo.h"
+#include "pki/keys/Cleanse.h"
 #include "pki/keys/KeyError.h"
-#include "pki/openssl/LoadGost.h"
-#include "pki/openssl/OpenSslPtr.h"
 #include "pki/keys/PemBlock.h"
 #include "pki/keys/PlainKeyCache.h"
+#include "pki/openssl/LoadGost.h"
+#include "pki/openssl/OpenSslPtr.h"
 #include "pki/openssl/WarnOnce.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
@@ -47,8 +47,11 @@ bool unsupportedEncryption() {
             case EVP_R_UNSUPPORTED_PRF:
             case EVP_R_UNSUPPORTED_KEYLENGTH:
             case EVP_R_UNSUPPORTED_PRIVATE_KEY_ALGORITHM:
-            case EVP_R_CIPHER_PARAMETER_ERROR: unsupported = true; break;
-            default: break;
+            case EVP_R_CIPHER_PARAMETER_ERROR:
+                unsupported = true;
+                break;
+            default:
+                break;
         }
     }
     return unsupported;
@@ -70,8 +73,10 @@ KeyFile KeyFile::load(const std::filesystem::path& path) {
         using namespace Zarvena::win;
         switch (e.code()) {
             case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND: throw KeyError(KeyFailure::KeyFileMissing, e.what());
-            case ERROR_FILE_TOO_LARGE: throw KeyError(KeyFailure::BadKeyFile, e.what());
+            case ERROR_PATH_NOT_FOUND:
+                throw KeyError(KeyFailure::KeyFileMissing, e.what());
+            case ERROR_FILE_TOO_LARGE:
+                throw KeyError(KeyFailure::BadKeyFile, e.what());
             default:
                 // The failure codes say nothing of which file or why; the
                 // one who set the key up learns it here.
@@ -198,8 +203,10 @@ void KeyFile::save(const std::filesystem::path& path, Save how) const {
     std::string text = pem();
     const WipeOnExit wipe(text);
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (how == Save::Replace) fileio::writeFileAtomic(path, bytes, keyFileMode);
-    else fileio::writeFileExclusive(path, bytes, keyFileMode);
+    if (how == Save::Replace)
+        fileio::writeFileAtomic(path, bytes, keyFileMode);
+    else
+        fileio::writeFileExclusive(path, bytes, keyFileMode);
 }
 
 }  // namespace zv::pki

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "pki/certificates/Certificate.h"
+#include "pki/certificates/ZvCertificate.h"
 #include "pki/keys/Cleanse.h"
 #include "pki/keys/KeyError.h"
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
-#include "pki/openssl/LoadGost.h"
 #include "pki/keys/PinPrompt.h"
-#include "pki/certificates/ZvCertificate.h"
+#include "pki/openssl/LoadGost.h"
 
 namespace zv::pki {
 

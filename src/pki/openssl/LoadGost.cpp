@@ -1,8 +1,8 @@
 #include "pki/openssl/LoadGost.h"
 
+#include "pki/PkiError.h"
 #include "pki/openssl/GostEngine.h"
 #include "pki/openssl/OpenSslError.h"
-#include "pki/PkiError.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki {

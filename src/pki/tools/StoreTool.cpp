@@ -15,15 +15,15 @@
 #include <set>
 #include <stdexcept>
 
+#include "pki/PkiError.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
 #include "pki/certificates/CertificateFile.h"
+#include "pki/certificates/StoreLocation.h"
 #include "pki/keys/KeyError.h"
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
-#include "pki/PkiError.h"
 #include "pki/keys/PrivateKey.h"
-#include "pki/certificates/StoreLocation.h"
 #include "zvlib/Error.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
@@ -138,9 +138,12 @@ int StoreTool::run(const std::vector<std::string>& args) {
                 const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
                 if (!valued.contains(name)) throw UsageError("unknown option " + arg.substr(0, eq));
                 std::string value;
-                if (eq != std::string::npos) value = arg.substr(eq + 1);
-                else if (i + 1 < args.size()) value = args[++i];
-                else throw UsageError("--" + name + " needs a value");
+                if (eq != std::string::npos)
+                    value = arg.substr(eq + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    throw UsageError("--" + name + " needs a value");
                 if (!options.values.emplace(name, value).second) throw UsageError("--" + name + " is given twice");
             } else if (options.command.empty()) {
                 options.command = arg;
@@ -191,9 +194,9 @@ int StoreTool::import(const Options& options) {
     }
 
     if (!file.isPkcs12() && file.certificates().size() != 1)
-        throw PkiError(Zarvena::win::ERROR_INVALID_PARAMETER,
-                       "a private key goes with one certificate; the file holds " +
-                           std::to_string(file.certificates().size()));
+        throw PkiError(
+            Zarvena::win::ERROR_INVALID_PARAMETER,
+            "a private key goes with one certificate; the file holds " + std::to_string(file.certificates().size()));
     const Certificate& certificate = file.certificates().front();
 
     const auto checkKey = [&](std::u16string_view keyPin) {
@@ -202,9 +205,11 @@ int StoreTool::import(const Options& options) {
     };
     bool protectedKey = key->encrypted();
     if (key->encrypted()) {
-        if (pin) checkKey(pin->view());
-        else err_ << "zvpdfstore: note: the key is PIN-protected and was not checked against the certificate "
-                     "(give its PIN to check it)\n";
+        if (pin)
+            checkKey(pin->view());
+        else
+            err_ << "zvpdfstore: note: the key is PIN-protected and was not checked against the certificate "
+                    "(give its PIN to check it)\n";
     } else {
         checkKey({});
         if (pin) {

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <memory>
 
+#include "pki/chain/HttpClient.h"
+#include "pki/chain/HttpError.h"
 #include "pki/openssl/GostEngine.h"
 #include "pki/openssl/OpenSslError.h"
 #include "pki/openssl/OpenSslPtr.h"
-#include "pki/chain/HttpClient.h"
-#include "pki/chain/HttpError.h"
 #include "pki/tsp/TspError.h"
 #include "zvlib/WinError.h"
 
@@ -21,8 +21,6 @@ namespace zv::pki::tsp {
 namespace {
 
 namespace win = Zarvena::win;
-
-
 
 [[noreturn]] void fail(std::uint32_t code, const std::string& what) { throw TspError(code, withOpenSslErrors(what)); }
 
@@ -74,11 +72,16 @@ std::vector<std::uint8_t> encode(TS_REQ* req) {
 std::uint32_t httpFailureCode(const chain::HttpError& e) {
     using Kind = chain::HttpError::Kind;
     switch (e.kind()) {
-        case Kind::BadAddress: return win::TSP_E_BAD_ADDRESS;
-        case Kind::Timeout: return win::TSP_E_TIMEOUT;
-        case Kind::TooLarge: return win::TSP_E_RESPONSE_TOO_LARGE;
-        case Kind::HttpStatus: return e.httpStatus() == 401 ? win::TSP_E_AUTH : win::TSP_E_HTTP_STATUS;
-        case Kind::Unreachable: break;
+        case Kind::BadAddress:
+            return win::TSP_E_BAD_ADDRESS;
+        case Kind::Timeout:
+            return win::TSP_E_TIMEOUT;
+        case Kind::TooLarge:
+            return win::TSP_E_RESPONSE_TOO_LARGE;
+        case Kind::HttpStatus:
+            return e.httpStatus() == 401 ? win::TSP_E_AUTH : win::TSP_E_HTTP_STATUS;
+        case Kind::Unreachable:
+            break;
     }
     return win::TSP_E_CONNECT;
 }
@@ -158,8 +161,8 @@ std::vector<std::uint8_t> tokenBytes(TS_RESP* resp) {
 
 }  // namespace
 
-std::vector<std::uint8_t> requestTimeStamp(const TspService& service, int digestNid,
-                                           std::span<const std::uint8_t> data, const TspTrust& trust) {
+std::vector<std::uint8_t> requestTimeStamp(const TspService& service, int digestNid, std::span<const std::uint8_t> data,
+                                           const TspTrust& trust) {
     if (service.url.empty()) throw TspError(win::TSP_E_NO_ADDRESS, "no time-stamp service address");
     gostEngine();
     const EVP_MD* md = EVP_get_digestbynid(digestNid);

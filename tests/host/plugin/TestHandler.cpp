@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "pki/cades/CadesBesEncoder.h"
 #include "pki/certificates/Certificate.h"
+#include "pki/keys/KeyFile.h"
 #include "pki/openssl/GostAlgorithms.h"
 #include "pki/openssl/GostEngine.h"
-#include "pki/keys/KeyFile.h"
-#include "pki/cades/CadesBesEncoder.h"
 #include "plugin/TestPlugin.h"
 #include "zvlib/TextCodec.h"
 
@@ -285,8 +285,11 @@ std::int32_t ValidateSignature(void* e, ZvValidateRequest* r) {
 ZvText* GetValidationText(ZvDict* result, std::int32_t kind) {
     std::int32_t digest = 0;
     if (result == nullptr || !g.dict->getInt(result, "digest", &digest)) return nullptr;
-    if (kind >= 1 && kind <= 4) return hostText(digest == 7 ? u"Signature is valid." : u"Signature is failed validation.");
-    if (kind == 5) return hostText(digest == 7 ? u"- The signature document digest is valid." : u"- The signature document digest is invalid.");
+    if (kind >= 1 && kind <= 4)
+        return hostText(digest == 7 ? u"Signature is valid." : u"Signature is failed validation.");
+    if (kind == 5)
+        return hostText(digest == 7 ? u"- The signature document digest is valid."
+                                    : u"- The signature document digest is invalid.");
     return nullptr;
 }
 
@@ -312,10 +315,18 @@ std::int32_t CreateAppearance(void* e, ZvObj** out, ZvAppearanceRequest* r) {
     ZvLayoutEntry frame{{0, g.cos->fixedFromFloat(h), g.cos->fixedFromFloat(w), 0}, nullptr, 0, border, nullptr, 1.0f};
     ZvLayoutEntry line{{g.cos->fixedFromFloat(w / 20), g.cos->fixedFromFloat(h / 2), g.cos->fixedFromFloat(w - w / 20),
                         g.cos->fixedFromFloat(h / 6)},
-                       owner, 0, nullptr, &frame, 1.0f};
-    ZvLayoutEntry head{{g.cos->fixedFromFloat(w / 5), g.cos->fixedFromFloat(h - h / 10), g.cos->fixedFromFloat(w - w / 10),
-                        g.cos->fixedFromFloat(h * 3 / 5)},
-                       heading, 0, nullptr, &line, 1.0f};
+                       owner,
+                       0,
+                       nullptr,
+                       &frame,
+                       1.0f};
+    ZvLayoutEntry head{{g.cos->fixedFromFloat(w / 5), g.cos->fixedFromFloat(h - h / 10),
+                        g.cos->fixedFromFloat(w - w / 10), g.cos->fixedFromFloat(h * 3 / 5)},
+                       heading,
+                       0,
+                       nullptr,
+                       &line,
+                       1.0f};
     ZvLayoutRequest layout{};
     layout.font = g.core->atomFromText("Helvetica");
     layout.fallbackFont = ZV_NULL_ATOM;

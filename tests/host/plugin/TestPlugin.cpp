@@ -149,8 +149,8 @@ ZvBool onSetup(std::uint32_t version, ZvSetupData* data) {
         !request("PDFEditWrite", 0x60000, unused) || !request("PDFEditRead", 0x60000, unused) ||
         !request("PDSysFont", 0x40000, unused) || !request("PagePDEContent", 0x60000, unused) ||
         !request("AcroView", 0x60000, g.view) || !request("PDSWrite", 0x60000, unused) ||
-        !request("PDSRead", 0x60000, unused) || !request("Win", 0x50000, g.win) || !request("ASExtra", 0x60000, g.dict) ||
-        !request("PDMetadata", 0x60000, unused))
+        !request("PDSRead", 0x60000, unused) || !request("Win", 0x50000, g.win) ||
+        !request("ASExtra", 0x60000, g.dict) || !request("PDMetadata", 0x60000, unused))
         return 0;
     data->handshake = g.core->createCallback(g.extension, reinterpret_cast<ZvProc>(&onHandshake));
     return 1;
@@ -160,7 +160,7 @@ ZvBool onSetup(std::uint32_t version, ZvSetupData* data) {
 }  // namespace testplugin
 
 extern "C" __attribute__((visibility("default"))) ZvBool PlugInMain(std::uint32_t hostVersion, std::uint32_t* version,
-                                                                   ZvSetupProc* setup, void*) {
+                                                                    ZvSetupProc* setup, void*) {
     testplugin::g.state.offeredHandshake = hostVersion;
     *version = hostVersion < ZV_HANDSHAKE_VERSION ? hostVersion : ZV_HANDSHAKE_VERSION;
     testplugin::g.state.answeredHandshake = *version;

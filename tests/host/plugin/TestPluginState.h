@@ -25,7 +25,7 @@ struct TestPluginState {
     int brokerPidfd = -1;
     bool handlerRegistered = false;
     // Signing and validation.
-    std::vector<std::string> calls;         // handler entries in call order
+    std::vector<std::string> calls;  // handler entries in call order
     std::uint32_t largestSignChunk = 0;
     std::uint64_t signedBytes = 0;
     std::uint32_t largestVerifyChunk = 0;
