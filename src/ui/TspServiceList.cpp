@@ -135,10 +135,9 @@ std::optional<std::u16string> TspServiceList::select(std::optional<std::size_t> 
     try {
         Hive hive = Hive::open(HiveId::CurrentUser, Access::Write);
         hive.createKey(kProductKey);
-        std::vector<std::u16string> stale;
-        for (const auto& [index, value] : storedItems(hive.values(kProductKey), loadedCount_))
-            stale.push_back(value->name);
-        for (const auto& name : stale) {
+        const std::vector<registry::Value> values = hive.values(kProductKey);
+        for (const auto& [index, value] : storedItems(values, loadedCount_)) {
+            const std::u16string& name = value->name;
             try {
                 hive.deleteValue(kProductKey, name);
             } catch (const std::exception&) {

@@ -201,6 +201,7 @@ TEST_F(TspDialogTest, Screenshots) {
     for (const auto& [language, name] :
          {std::pair{UiLanguage::English, "tsp-service-en.png"}, std::pair{UiLanguage::Russian, "tsp-service-ru.png"}}) {
         TspDialog dialog(TspServiceList::load(), language);
+        EXPECT_EQ(dialog.windowTitle(), QString::fromStdU16String(tspText(TspText::Caption, language)));
         dialog.show();
         selectRow(dialog, 1);
         // Every button's text fits its button.
