@@ -7,6 +7,7 @@
 
 #include "registry/Hive.h"
 #include "registry/RegistryTypes.h"
+#include "registry/ValueData.h"
 
 namespace zv::ui {
 
@@ -41,48 +42,21 @@ std::u16string itemName(std::size_t index) {
 }
 
 std::uint32_t countOf(const registry::Value& value) {
-    if (value.type != registry::type::kDword || value.data.size() != 4) return 0;
-    return static_cast<std::uint32_t>(value.data[0]) | static_cast<std::uint32_t>(value.data[1]) << 8 |
-           static_cast<std::uint32_t>(value.data[2]) << 16 | static_cast<std::uint32_t>(value.data[3]) << 24;
+    if (value.type != registry::type::kDword) return 0;
+    return registry::dwordOf(value.data).value_or(0);
 }
 
 // A stored address: a text value of whole UTF-16 units whose last unit, when
-// there is one, is the terminating zero.
+// there is one, is the terminating zero. Shown as a C string: up to the first
+// zero.
 std::optional<std::u16string> addressOf(const registry::Value& value) {
     if (value.type != registry::type::kString && value.type != registry::type::kExpandString) return std::nullopt;
     const auto& bytes = value.data;
     if (bytes.size() % 2 != 0) return std::nullopt;
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
-    if (text.empty()) return text;
-    if (text.back() != u'\0') return std::nullopt;
-    // Shown as a C string: up to the first zero.
-    text.resize(text.find(u'\0'));
-    return text;
+    if (!bytes.empty() && (bytes[bytes.size() - 2] != 0 || bytes.back() != 0)) return std::nullopt;
+    return registry::textOf(bytes);
 }
 
-std::vector<std::uint8_t> textBytes(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xff));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
-
-std::vector<std::uint8_t> dwordBytes(std::uint32_t n) {
-    return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 24)};
-}
-
-// The "TSP_<i>" values present with i below the count, in index order. Going
-// through the values present, rather than through every index, keeps a huge
-// stored count from costing a lookup per index.
 std::map<std::uint32_t, const registry::Value*> storedItems(const std::vector<registry::Value>& values,
                                                             std::uint32_t count) {
     std::map<std::uint32_t, const registry::Value*> items;
@@ -145,9 +119,9 @@ std::optional<std::u16string> TspServiceList::select(std::optional<std::size_t> 
             }
         }
         hive.setValue(kProductKey, kCountName, registry::type::kDword,
-                      dwordBytes(static_cast<std::uint32_t>(items_.size())));
+                      registry::dwordData(static_cast<std::uint32_t>(items_.size())));
         for (std::size_t i = 0; i < items_.size(); ++i)
-            hive.setValue(kProductKey, itemName(i), registry::type::kString, textBytes(items_[i]));
+            hive.setValue(kProductKey, itemName(i), registry::type::kString, registry::textData(items_[i]));
     } catch (const std::exception&) {
         // The settings cannot be written; the user's choice still stands.
     }
