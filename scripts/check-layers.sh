@@ -18,7 +18,7 @@ declare -A allowed=(
   [ZarvenaPDF]="common contracts ipc messages registry zvlib"
   [batch]="common contracts host zvlib"
   [util]="batch contracts pki zvlib"
-  [ui]="registry zvlib"
+  [ui]="contracts messages registry zvlib"
 )
 
 bad=0

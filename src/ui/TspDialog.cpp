@@ -52,6 +52,13 @@ TspDialog::TspDialog(TspServiceList list, UiLanguage language, QWidget* parent)
     delete_ = new QPushButton(text(TspText::Delete, language), this);
     delete_->setGeometry(du.rect(61, 204, 50, 14));
     for (QPushButton* button : {add_, delete_, cancel_}) button->setAutoDefault(false);
+    // Names for scripted runs.
+    setObjectName(QStringLiteral("tspService"));
+    listView_->setObjectName(QStringLiteral("services"));
+    select_->setObjectName(QStringLiteral("select"));
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    add_->setObjectName(QStringLiteral("add"));
+    delete_->setObjectName(QStringLiteral("delete"));
 
     fillList();
     updateSelectButton();
