@@ -1,4 +1,5 @@
 #include "ui/DialogEntries.h"
+#include "ui/Viewers.h"
 
 // Dialogs not drawn yet answer as if closed at once.
 namespace zv::ui {
@@ -8,5 +9,11 @@ dialogs::CertificateChoiceResult showCertificateChoice(const dialogs::Certificat
 bool showStatusDialog(const dialogs::StatusRequest&) { return false; }
 
 std::int32_t showPropertiesDialog(const dialogs::PropertiesRequest&) { return 0; }
+
+void showCertificateView(const dialogs::CertificateView&, std::int32_t, QWidget*) {}
+
+void showTimestampView(const dialogs::TimestampView&, std::int32_t, QWidget*) {}
+
+void showErrorReport(const dialogs::ErrorReport&, std::int32_t, QWidget*) {}
 
 }  // namespace zv::ui
