@@ -2,6 +2,7 @@
 # hive with the installed zvreg, as root, for an install into its final place.
 #
 #   Software\Zarvena\PDF\Installer\<product code>  <component code> = key file
+#                                                  Version = the product's version
 #   Software\Zarvena\PDF                           UseAsDefaultHandler = 1
 #                                                  InstallDate = "%Y.%m.%d %H:%M:%S" (local time)
 #
@@ -41,5 +42,6 @@ endfunction()
 message(STATUS "Writing the installation record of Zarvena PDF into the machine hive")
 zv_record("${record_key}" "${core_component}" sz "${libdir}/libzvpdfcore.so")
 zv_record("${record_key}" "${ui_component}" sz "${libdir}/libzvpdfui.so")
+zv_record("${record_key}" Version sz "${ZV_VERSION}")
 zv_record("${product_key}" UseAsDefaultHandler dword 1)
 zv_record("${product_key}" InstallDate sz "${install_date}")

@@ -2,8 +2,8 @@
 
 #include "core/CertificateOperations.h"
 #include "core/CertificateText.h"
+#include "core/DialogOperations.h"
 #include "core/FileData.h"
-#include "core/InvalidUse.h"
 #include "core/Settings.h"
 #include "core/SignEngine.h"
 #include "core/VerifyEngine.h"
@@ -14,28 +14,30 @@
 
 namespace zv::core {
 
-// Operations whose engines are not in this build answer as invalid use and
-// never pretend to succeed.
-
-bool PdfCoreImpl::ShowAboutDialog(WindowId, std::int32_t*) { return false; }
-
-std::uint32_t PdfCoreImpl::SelectCertificate(WindowId, StoreHandle*, CertificateHandle*, Zarvena::CWStringProxy*,
-                                             std::int32_t*, std::int32_t*, Zarvena::CStringProxy*,
-                                             std::int32_t* messageCode) {
-    if (messageCode != nullptr) *messageCode = 0;
-    return invalidUse(messageCode);
+bool PdfCoreImpl::ShowAboutDialog(WindowId parent, std::int32_t* languageIndex) {
+    return showAboutDialog(parent, languageIndex);
 }
 
-bool PdfCoreImpl::ShowValidationStatus(WindowId, std::uint32_t, const Zarvena::CWStringProxy&) { return false; }
+std::uint32_t PdfCoreImpl::SelectCertificate(WindowId parent, StoreHandle* store, CertificateHandle* certificate,
+                                             Zarvena::CWStringProxy* tspAddress, std::int32_t* cadesType,
+                                             std::int32_t* appearanceType, Zarvena::CStringProxy* logoPath,
+                                             std::int32_t* messageCode) {
+    return selectCertificate(parent, store, certificate, tspAddress, cadesType, appearanceType, logoPath, messageCode);
+}
 
-std::uint32_t PdfCoreImpl::ShowSignatureProperties(WindowId, const std::uint8_t*, std::uint32_t, const std::uint32_t*,
-                                                   std::uint32_t, const std::uint8_t*, std::uint32_t,
-                                                   const Zarvena::CWStringProxy*, std::uint32_t,
-                                                   const Zarvena::CWStringProxy&, std::int32_t* userAction,
+bool PdfCoreImpl::ShowValidationStatus(WindowId parent, std::uint32_t bitmapId,
+                                       const Zarvena::CWStringProxy& statusText) {
+    return showValidationStatus(parent, bitmapId, statusText);
+}
+
+std::uint32_t PdfCoreImpl::ShowSignatureProperties(WindowId parent, const std::uint8_t* certificates, std::uint32_t,
+                                                   const std::uint32_t* lengths, std::uint32_t count,
+                                                   const std::uint8_t* token, std::uint32_t tokenLength,
+                                                   const Zarvena::CWStringProxy* texts, std::uint32_t bitmapId,
+                                                   const Zarvena::CWStringProxy& statusText, std::int32_t* userAction,
                                                    std::int32_t* messageCode) {
-    if (userAction != nullptr) *userAction = ActionClose;
-    if (messageCode != nullptr) *messageCode = 0;
-    return 0;
+    return showSignatureProperties(parent, certificates, lengths, count, token, tokenLength, texts, bitmapId,
+                                   statusText, userAction, messageCode);
 }
 
 bool PdfCoreImpl::GetSignatureSize(std::uint32_t* size) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contracts/MessageCodes.h"
+#include "core/DialogBinding.h"
 #include "core/InvalidUse.h"
 #include "core/SignContext.h"
 #include "core/SignerStanding.h"
@@ -107,7 +108,10 @@ std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, Wind
             }
 
             const bool mayPrompt = interactive != 0 || confirmWindowWanted();
-            if (mayPrompt) pki::setPromptParentWindow(parent);
+            if (mayPrompt) {
+                pki::setPromptParentWindow(parent);
+                offerDialogPinPrompt();
+            }
 
             try {
                 const std::u16string_view pinText = pin != nullptr ? std::u16string_view(pin) : std::u16string_view();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 #include <memory>
 
@@ -15,8 +16,9 @@ bool ensureApplication() {
     static int argc = 1;
     static char name[] = "zvpdfui";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
-    application = std::make_unique<QApplication>(argc, argv);
+    // Made in place: its destructor is then registered after the toolkit's
+    // own globals that it creates, so it runs before they are gone.
+    static QApplication application(argc, argv);
     return true;
 }
 
@@ -32,7 +34,11 @@ int runDialog(QDialog& dialog, std::uintptr_t parent) {
             dialog.windowHandle()->setTransientParent(owner.get());
         }
     }
+    // A window of ours holding the mouse would keep it from the dialog.
+    const QPointer<QWidget> grabber = QWidget::mouseGrabber();
+    if (grabber != nullptr) grabber->releaseMouse();
     const int result = dialog.exec();
+    if (grabber != nullptr) grabber->grabMouse();
     if (owner != nullptr && dialog.windowHandle() != nullptr) dialog.windowHandle()->setTransientParent(nullptr);
     return result;
 }

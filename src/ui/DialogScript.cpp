@@ -146,8 +146,10 @@ private:
 }  // namespace
 
 void startScriptFromEnvironment() {
+    // A new script (another file, or new lines in it) replaces a finished or
+    // stale one; the same script is played once.
     static std::unique_ptr<ScriptPlayer> player;
-    if (player != nullptr) return;
+    static QByteArray started;
     const QString path = qEnvironmentVariable("ZVPDF_UI_SCRIPT");
     if (path.isEmpty()) return;
     QFile file(path);
@@ -155,7 +157,11 @@ void startScriptFromEnvironment() {
         std::fprintf(stderr, "dialog script: cannot read %s\n", path.toLocal8Bit().constData());
         return;
     }
-    player = std::make_unique<ScriptPlayer>(parseScript(QString::fromUtf8(file.readAll())),
+    const QByteArray text = file.readAll();
+    const QByteArray identity = path.toUtf8() + '\0' + text;
+    if (player != nullptr && identity == started) return;
+    started = identity;
+    player = std::make_unique<ScriptPlayer>(parseScript(QString::fromUtf8(text)),
                                             qEnvironmentVariable("ZVPDF_UI_SHOTS", QDir::currentPath()));
 }
 
