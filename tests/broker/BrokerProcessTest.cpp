@@ -26,6 +26,7 @@
 #include "pki/tools/StoreTool.h"
 #include "registry/Hive.h"
 #include "registry/ValueData.h"
+#include "support/InstalledLayout.h"
 #include "support/TestPki.h"
 
 using namespace brokertest;
@@ -629,3 +630,45 @@ TEST_F(BrokerProcessTest, MissingRuntimeFolderIsAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+bool mapsTheToolkit(pid_t process) {
+    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find("libQt6") != std::string::npos;
+}
+
+}  // namespace
+
+// Requests without a window never load the dialogs library (nor the GUI
+// toolkit); a dialog request shows the dialog in the broker, whose answer
+// comes back through the wire.
+TEST_F(BrokerProcessTest, OnlyDialogRequestsBringTheToolkit) {
+    installTestPki();
+    testsupport::linkInstalledLayout(sandbox_.dir() / "install", ZV_LIBRARY_DIR, ZV_UI_LIBRARY);
+    ::setenv("ZVPDF_INSTALL_DIR", (sandbox_.dir() / "install").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const fs::path script = sandbox_.dir() / "about.txt";
+    std::ofstream(script) << "about check russian 1\nabout click close\n";
+    ::setenv("ZVPDF_UI_SCRIPT", script.c_str(), 1);
+
+    IPdfCore& proxy = connect();
+    const pid_t broker = starter_->broker().pid();
+    std::uint32_t size = 0;
+    EXPECT_TRUE(proxy.GetSignatureSize(&size));
+    Zarvena::CBlob certificates, lengths;
+    std::int32_t code = 0;
+    EXPECT_EQ(proxy.ExportCertificates(&certificates, &lengths, &code), 0u);
+    EXPECT_FALSE(mapsTheToolkit(broker));
+
+    std::int32_t language = -1;
+    EXPECT_TRUE(proxy.ShowAboutDialog(0, &language));
+    EXPECT_EQ(language, 1) << starter_->broker().stderrText();
+    EXPECT_TRUE(mapsTheToolkit(broker));
+    Zarvena::CWStringProxy tag;
+    GetPdfCoreInterface()->GetLanguage(&tag);
+    EXPECT_EQ(tag.str(), u"RU");
+    ::unsetenv("ZVPDF_UI_SCRIPT");
+    ::unsetenv("QT_QPA_PLATFORM");
+}

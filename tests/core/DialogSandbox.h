@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/CoreSandbox.h"
+#include "support/InstalledLayout.h"
 
 namespace testsupport {
 
@@ -23,8 +24,7 @@ protected:
         CoreSandbox::SetUp();
         namespace fs = std::filesystem;
         const fs::path install = dir_ / "install";
-        fs::create_directories(install);
-        fs::create_symlink(ZV_UI_LIBRARY, install / "libzvpdfui.so");
+        linkInstalledLayout(install, ZV_LIBRARY_DIR, ZV_UI_LIBRARY);
         ::setenv("ZVPDF_INSTALL_DIR", install.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("ZVPDF_UI_SHOTS", ZV_SCREENSHOT_DIR, 1);

@@ -7,5 +7,6 @@ if(TARGET zvpdfui)
   add_dependencies(dialog_ops_test zvpdfui)
   target_compile_definitions(dialog_ops_test PRIVATE
     ZV_UI_LIBRARY="$<TARGET_FILE:zvpdfui>"
+    ZV_LIBRARY_DIR="$<TARGET_FILE_DIR:zvpdfcore>"
     ZV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endif()

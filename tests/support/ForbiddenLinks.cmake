@@ -1,20 +1,23 @@
-# Fails when the PDF host library, or one of our own libraries it loads,
-# needs the PKI library or libcurl: the host reads a signature's certificate
-# with libcrypto alone and leaves GOST and the network to the handler.
+# Fails when a binary, or one of our own libraries it loads, needs a library
+# whose name matches FORBIDDEN (a regular expression).
 #
-#   cmake -DLIBRARY=<path of libzvpdfhost.so> -P HostLibraryLinks.cmake
+#   cmake -DLIBRARY=<binary> -DFORBIDDEN=<regex> -P ForbiddenLinks.cmake
 #
 # Reads the NEEDED entries with readelf, which unlike ldd runs nothing and
 # does not depend on how the loader resolves the names. Our own libraries
-# are the ones next to LIBRARY; their NEEDED entries are read as well.
+# are the ones next to LIBRARY (or in ../lib for a program); their NEEDED entries are read as well.
 
 cmake_minimum_required(VERSION 3.18)
 
 if(NOT LIBRARY OR NOT EXISTS "${LIBRARY}")
   message(FATAL_ERROR "no library to check: '${LIBRARY}'")
 endif()
+if(NOT FORBIDDEN)
+  message(FATAL_ERROR "no FORBIDDEN pattern")
+endif()
 find_program(READELF readelf REQUIRED)
 get_filename_component(ownDir "${LIBRARY}" DIRECTORY)
+get_filename_component(LIBRARY "${LIBRARY}" ABSOLUTE)
 
 set(pending "${LIBRARY}")
 set(seen)
@@ -30,12 +33,14 @@ while(pending)
   foreach(entry IN LISTS entries)
     string(REGEX REPLACE ".*\\[([^]]*)\\]" "\\1" needed "${entry}")
     message(STATUS "${current}: needs ${needed}")
-    if(needed MATCHES "^lib(zvpki|curl)")
+    if(needed MATCHES "${FORBIDDEN}")
       message(FATAL_ERROR "${current} needs ${needed}")
     endif()
-    set(path "${ownDir}/${needed}")
-    if(EXISTS "${path}" AND NOT path IN_LIST seen AND NOT path IN_LIST pending)
-      list(APPEND pending "${path}")
-    endif()
+    foreach(folder "${ownDir}" "${ownDir}/../lib")
+      get_filename_component(path "${folder}/${needed}" ABSOLUTE)
+      if(EXISTS "${path}" AND NOT path IN_LIST seen AND NOT path IN_LIST pending)
+        list(APPEND pending "${path}")
+      endif()
+    endforeach()
   endforeach()
 endwhile()
