@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "DialogSandbox.h"
 #include "common/InstallerIds.h"
@@ -10,10 +12,12 @@
 #include "messages/MessageCatalogue.h"
 #include "registry/Hive.h"
 #include "registry/ValueData.h"
+#include "support/TestPki.h"
 
 namespace {
 
 using testsupport::DialogSandbox;
+using testsupport::pkiBytes;
 using zv::core::CertificateHandle;
 using zv::core::StoreHandle;
 namespace messages = zv::messages;
@@ -86,6 +90,40 @@ TEST_F(DialogOperations, SelectCertificateGivesUpWhatItWasHandedAndReportsAMissi
     EXPECT_EQ(code, zv::core::MsgStoreNotOpened);
     EXPECT_EQ(store, nullptr);
     EXPECT_EQ(certificate, nullptr);
+}
+
+// An interactive signing with a PIN-protected key and no PIN asks for it in
+// the PIN dialog; cancelling it refuses the key.
+TEST_F(DialogOperations, InteractiveSigningAsksForThePin) {
+    installTrust();
+    {
+        auto my = zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite);
+        my.add(pkiBytes("ee-pin.cer"), "file:" + std::filesystem::absolute(TestPki::path("ee-pin.key.pem")).string());
+    }
+    const std::vector<std::uint8_t> der = pkiBytes("ee-pin.cer");
+    struct Case {
+        std::int32_t language;
+        std::string script;
+        bool signs;
+    };
+    for (const Case& c :
+         {Case{messages::LanguageRussian,
+               "pin shot pin-ru.png\npin type pinEdit " + TestPki::value("ZV_PKI_PIN") + "\npin click ok\n", true},
+          Case{messages::LanguageEnglish, "pin shot pin-en.png\npin click cancel\n", false}}) {
+        StoreHandle store = nullptr;
+        CertificateHandle certificate = nullptr;
+        ASSERT_TRUE(core().FindCertificate(Zarvena::CBlob(der.data(), der.size()), &store, &certificate));
+        zv::core::SignContext* context = nullptr;
+        core().CreateSignContext(&context);
+        messages::setLanguageIndex(c.language);
+        script(c.script);
+        std::int32_t code = 0;
+        const std::uint32_t result = core().BeginSign(certificate, u"", 0, 1, zv::core::SignOptions{}, context, &code);
+        EXPECT_EQ(result == 0 && code == 0, c.signs) << c.script << " " << result << "/" << code;
+        core().DestroySignContext(context);
+        core().FreeCertificate(certificate);
+        core().CloseCertificateStore(store, 0);
+    }
 }
 
 }  // namespace
