@@ -135,7 +135,10 @@ std::u16string extensionValue(X509_EXTENSION* extension) {
     if (bio && X509V3_EXT_print(bio.get(), extension, X509V3_EXT_DEFAULT, 0) == 1) {
         char* data = nullptr;
         const long n = BIO_get_mem_data(bio.get(), &data);
-        if (n > 0) return utf16(std::string(data, static_cast<std::size_t>(n)));
+        std::string text(data != nullptr && n > 0 ? data : "", n > 0 ? static_cast<std::size_t>(n) : 0);
+        // Multi-line values end with a line break of the printer's own.
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (!text.empty()) return utf16(text);
     }
     ERR_clear_error();
     const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(extension);
