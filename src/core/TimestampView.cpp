@@ -4,7 +4,7 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
-#include <climits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +28,12 @@ namespace {
 
 namespace win = Zarvena::win;
 using Shown = dialogs::Shown<dialogs::TimestampView>;
+
+// A stack that borrows its certificates.
+struct SignerStackFree {
+    void operator()(STACK_OF(X509) * s) const noexcept { sk_X509_free(s); }
+};
+using SignerStack = std::unique_ptr<STACK_OF(X509), SignerStackFree>;
 
 std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -57,10 +63,9 @@ std::vector<pki::Certificate> tokenCertificates(std::span<const std::uint8_t> de
         return {};
     }
     STACK_OF(X509)* others = token->d.sign->cert;
-    // The stack holds references of the token's, not of its own.
-    STACK_OF(X509)* signers = PKCS7_get0_signers(token.get(), nullptr, 0);
-    X509* signer = signers != nullptr && sk_X509_num(signers) == 1 ? sk_X509_value(signers, 0) : nullptr;
-    sk_X509_free(signers);
+    // The stack borrows the token's certificates.
+    const SignerStack signers(PKCS7_get0_signers(token.get(), nullptr, 0));
+    X509* signer = signers && sk_X509_num(signers.get()) == 1 ? sk_X509_value(signers.get(), 0) : nullptr;
     ERR_clear_error();
     if (signer == nullptr) return {};
 
