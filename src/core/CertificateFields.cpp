@@ -31,8 +31,8 @@ struct QualifiedAttribute {
 };
 // In the order the viewer lists them.
 constexpr QualifiedAttribute kQualified[] = {
-    {"1.2.643.3.131.1.1", ViewText::Inn},         {"1.2.643.100.4", ViewText::LegalEntityInn},
-    {"1.2.643.100.1", ViewText::Ogrn},            {"1.2.643.100.5", ViewText::Ogrnip},
+    {"1.2.643.3.131.1.1", ViewText::Inn}, {"1.2.643.100.4", ViewText::LegalEntityInn},
+    {"1.2.643.100.1", ViewText::Ogrn},    {"1.2.643.100.5", ViewText::Ogrnip},
     {"1.2.643.100.3", ViewText::Snils},
 };
 
@@ -168,12 +168,10 @@ std::u16string time(const Zarvena::CDateTime& value) { return formatCertificateT
 std::vector<Field> generalFields(const pki::Certificate& certificate, std::int32_t language) {
     const auto name = [language](ViewText text) { return std::u16string(viewText(text, language)); };
     std::vector<Field> fields;
-    fields.push_back({name(ViewText::Subject), readOr(language, [&] {
-                          return certificate.simpleDisplayName(pki::NameOf::Subject);
-                      })});
-    fields.push_back({name(ViewText::Issuer), readOr(language, [&] {
-                          return certificate.simpleDisplayName(pki::NameOf::Issuer);
-                      })});
+    fields.push_back({name(ViewText::Subject),
+                      readOr(language, [&] { return certificate.simpleDisplayName(pki::NameOf::Subject); })});
+    fields.push_back(
+        {name(ViewText::Issuer), readOr(language, [&] { return certificate.simpleDisplayName(pki::NameOf::Issuer); })});
     fields.push_back({name(ViewText::ValidFrom), time(certificate.notBefore())});
     fields.push_back({name(ViewText::ValidTo), time(certificate.notAfter())});
     fields.push_back({name(ViewText::SerialNumber),
@@ -215,9 +213,9 @@ std::vector<Field> detailFields(const pki::Certificate& certificate, std::int32_
     fields.push_back({name(ViewText::PublicKeyAlgorithm), algorithmText(publicKeyAlgorithm(x509.get()), language)});
     const ASN1_BIT_STRING* key = X509_get0_pubkey_bitstr(x509.get());
     fields.push_back({name(ViewText::PublicKey),
-                      key != nullptr ? spacedHex({ASN1_STRING_get0_data(key),
-                                                  static_cast<std::size_t>(ASN1_STRING_length(key))})
-                                     : name(ViewText::Unreadable)});
+                      key != nullptr
+                          ? spacedHex({ASN1_STRING_get0_data(key), static_cast<std::size_t>(ASN1_STRING_length(key))})
+                          : name(ViewText::Unreadable)});
     for (int i = 0; i < X509_get_ext_count(x509.get()); ++i) {
         X509_EXTENSION* extension = X509_get_ext(x509.get(), i);
         fields.push_back({extensionName(extension, language), extensionValue(extension)});

@@ -14,9 +14,8 @@ namespace {
 
 constexpr std::uint32_t kBadConstraints =
     pki::TrustInvalidExtension | pki::TrustInvalidPolicyConstraints | pki::TrustInvalidBasicConstraints |
-    pki::TrustInvalidNameConstraints | pki::TrustHasNotSupportedNameConstraint |
-    pki::TrustHasNotDefinedNameConstraint | pki::TrustHasNotPermittedNameConstraint |
-    pki::TrustHasExcludedNameConstraint;
+    pki::TrustInvalidNameConstraints | pki::TrustHasNotSupportedNameConstraint | pki::TrustHasNotDefinedNameConstraint |
+    pki::TrustHasNotPermittedNameConstraint | pki::TrustHasExcludedNameConstraint;
 
 // Worst first: what makes the certificate unusable before what leaves it
 // merely unchecked.

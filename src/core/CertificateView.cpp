@@ -29,8 +29,8 @@ dialogs::CertificateView describeCertificate(const pki::Certificate& certificate
 }
 
 dialogs::Shown<dialogs::CertificateView> describeEncodedCertificates(const std::uint8_t* bytes,
-                                                                     const std::uint32_t* lengths,
-                                                                     std::uint32_t count, std::int32_t language) {
+                                                                     const std::uint32_t* lengths, std::uint32_t count,
+                                                                     std::int32_t language) {
     using Shown = dialogs::Shown<dialogs::CertificateView>;
     if (count == 0) return Shown{std::nullopt, {MsgCertificateNotFound, 0}};
     if (bytes == nullptr || lengths == nullptr) return Shown{};

@@ -26,7 +26,7 @@ dialogs::CertificateView describeCertificate(const pki::Certificate& certificate
 //   one that cannot be decoded     {MsgCertificateIncorrect, the decoder's code}
 //   out of memory                  {MsgMemory, E_OUTOFMEMORY}
 dialogs::Shown<dialogs::CertificateView> describeEncodedCertificates(const std::uint8_t* bytes,
-                                                                     const std::uint32_t* lengths,
-                                                                     std::uint32_t count, std::int32_t language);
+                                                                     const std::uint32_t* lengths, std::uint32_t count,
+                                                                     std::int32_t language);
 
 }  // namespace zv::core

@@ -14,9 +14,9 @@
 #include "core/CertificateList.h"
 #include "core/CertificateView.h"
 #include "core/ViewTexts.h"
+#include "pki/PkiError.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/TimeStampToken.h"
-#include "pki/PkiError.h"
 #include "pki/chain/X509Ref.h"
 #include "pki/openssl/OpenSslPtr.h"
 #include "zvlib/BoundaryGuard.h"
@@ -109,7 +109,9 @@ Shown describe(std::span<const std::uint8_t> der, std::int32_t language) {
 Shown describeTimestamp(const std::uint8_t* token, std::size_t length, std::int32_t language) {
     if (token == nullptr || length == 0) return Shown{std::nullopt, {MsgTimestampIncorrect, win::TSP_E_NO_STAMP}};
     return zv::guardBoundary<pki::cades::CadesError>(
-        [&] { return describe({token, length}, language); },
+        [&] {
+            return describe({token, length}, language);
+        },
         [](const zv::BoundaryFailure& failure) {
             if (failure.kind == zv::FailureKind::OutOfMemory) return Shown{std::nullopt, {MsgMemory, failure.code}};
             return Shown{std::nullopt, {MsgTimestampIncorrect, failure.code}};

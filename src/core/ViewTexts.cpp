@@ -63,8 +63,7 @@ constexpr Entry kTexts[] = {
     {ViewText::StatusRevocationOffline,
      u"The revocation status of this certificate could not be checked: the revocation server is offline.",
      u"Не удаётся проверить, не отозван ли этот сертификат: сервер отзыва недоступен."},
-    {ViewText::StatusNoPath, u"The certificate path could not be built.",
-     u"Не удаётся построить путь сертификации."},
+    {ViewText::StatusNoPath, u"The certificate path could not be built.", u"Не удаётся построить путь сертификации."},
 };
 
 constexpr bool inOrder() {

@@ -209,9 +209,17 @@ TEST_F(CertificateViews, EncodedCertificates) {
         {"two", good.first.data(), good.second, 2, true, {}},
         {"none", good.first.data(), good.second, 0, false, {zv::core::MsgCertificateNotFound, 0}},
         {"null bytes", nullptr, good.second, 2, false, {0, 0}},
-        {"second of three corrupt", bad.first.data(), bad.second, 3, false,
+        {"second of three corrupt",
+         bad.first.data(),
+         bad.second,
+         3,
+         false,
          {zv::core::MsgCertificateIncorrect, win::CRYPT_E_ASN1_BADTAG}},
-        {"shorter than told", truncated.first.data(), {truncated.second[0] - 1}, 1, false,
+        {"shorter than told",
+         truncated.first.data(),
+         {truncated.second[0] - 1},
+         1,
+         false,
          {zv::core::MsgCertificateIncorrect, win::CRYPT_E_ASN1_BADTAG}},
     };
     for (const Case& c : cases) {
@@ -275,12 +283,12 @@ TEST_F(CertificateViews, TimestampToken) {
 
     const auto russian = zv::core::describeTimestamp(token.data(), token.size(), 1);
     ASSERT_TRUE(russian.view);
-    EXPECT_EQ(valueOf(russian.view->fields, u"Алгоритм хэширования"),
-              u"ГОСТ Р 34.11-2012 256 бит (1.2.643.7.1.1.2.2)");
+    EXPECT_EQ(valueOf(russian.view->fields, u"Алгоритм хэширования"), u"ГОСТ Р 34.11-2012 256 бит (1.2.643.7.1.1.2.2)");
 }
 
 TEST_F(CertificateViews, TimestampTokenThatCannotBeRead) {
-    const Bytes token = zv::pki::tsp::requestTimeStamp(service(), NID_id_GostR3411_2012_256, randomBytes(10), tspTrust());
+    const Bytes token =
+        zv::pki::tsp::requestTimeStamp(service(), NID_id_GostR3411_2012_256, randomBytes(10), tspTrust());
     const Bytes truncated(token.begin(), token.end() - 1);
     const Bytes certificate = pkiBytes("tsa.cer");
     const Bytes noise = randomBytes(300, 5);
