@@ -1,18 +1,24 @@
 #include "core/DialogViews.h"
 
-#include "contracts/MessageCodes.h"
+#include "core/CertificateView.h"
+#include "core/TimestampView.h"
 
 namespace zv::core {
 
-dialogs::Shown<dialogs::CertificateView> viewOfEntry(const pki::Certificate&, std::int32_t) { return {}; }
-
-dialogs::Shown<dialogs::CertificateView> viewOfEncoded(const std::uint8_t*, const std::uint32_t*, std::uint32_t count,
-                                                       std::int32_t) {
+dialogs::Shown<dialogs::CertificateView> viewOfEntry(const pki::Certificate& certificate, std::int32_t language) {
     dialogs::Shown<dialogs::CertificateView> shown;
-    if (count == 0) shown.error.messageCode = MsgCertificateNotFound;
+    shown.view = describeCertificate(certificate, {}, language);
     return shown;
 }
 
-dialogs::Shown<dialogs::TimestampView> viewOfToken(const std::uint8_t*, std::uint32_t, std::int32_t) { return {}; }
+dialogs::Shown<dialogs::CertificateView> viewOfEncoded(const std::uint8_t* certificates, const std::uint32_t* lengths,
+                                                       std::uint32_t count, std::int32_t language) {
+    return describeEncodedCertificates(certificates, lengths, count, language);
+}
+
+dialogs::Shown<dialogs::TimestampView> viewOfToken(const std::uint8_t* token, std::uint32_t length,
+                                                   std::int32_t language) {
+    return describeTimestamp(token, length, language);
+}
 
 }  // namespace zv::core
