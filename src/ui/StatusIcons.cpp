@@ -239,7 +239,7 @@ void padlock(QPainter& painter, const QRectF& target) {
     painter.drawRect(QRectF(14, 19, 2, 5));
 }
 
-// A corner mark over a main picture: the lower right part of the icon.
+// A corner mark over a main picture: the lower right of the icon.
 QRectF corner(double size) { return QRectF(size * 0.46, size * 0.46, size * 0.54, size * 0.54); }
 
 // Draws a mark with a one-pixel white rim, so it stands apart from the

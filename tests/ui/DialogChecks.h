@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <functional>
 
-namespace zv::ui::testing {
+namespace zv::ui::checks {
 
 inline QString screenshotPath(const QString& name) {
     const QString folder = QStringLiteral(ZV_SCREENSHOT_DIR);
@@ -65,4 +65,4 @@ inline void press(QWidget& window, const char* name) {
     button->click();
 }
 
-}  // namespace zv::ui::testing
+}  // namespace zv::ui::checks

@@ -64,7 +64,7 @@ TEST(PropertiesState, AShowButtonOpensTheViewOrReportsTheErrorOrDoesNothing) {
         {"view", {dialogs::CertificateView{}, {}}, Show::View},
         {"view wins over an error", {dialogs::CertificateView{}, {117, 0}}, Show::View},
         {"error", {std::nullopt, {117, 0}}, Show::Error},
-        {"error with a system part", {std::nullopt, {131, 0x80090008}}, Show::Error},
+        {"error with a system code", {std::nullopt, {131, 0x80090008}}, Show::Error},
         {"system error alone is no report", {std::nullopt, {0, 5}}, Show::Nothing},
         {"nothing", {}, Show::Nothing},
     };

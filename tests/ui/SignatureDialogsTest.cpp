@@ -27,10 +27,10 @@
 namespace zv::ui {
 namespace {
 
-using testing::expectTextsFit;
-using testing::press;
-using testing::saveScreenshot;
-using testing::withNextModal;
+using checks::expectTextsFit;
+using checks::press;
+using checks::saveScreenshot;
+using checks::withNextModal;
 
 constexpr std::int32_t kEnglish = 0;
 constexpr std::int32_t kRussian = 1;

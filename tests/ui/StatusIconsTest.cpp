@@ -25,8 +25,8 @@ constexpr IconSize kIcons[] = {
     {142, 16, 16}, {122, 32, 9},  {143, 16, 5},
 };
 
-// Something was painted: some pixels opaque, some (round the art) not, except
-// for the tags, which fill their whole box but its corners.
+// How much of a picture is painted; every picture leaves some of its box
+// clear (round the art, or a tag's pointed end).
 int opaquePixels(const QImage& image) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -86,7 +86,7 @@ TEST(StatusIcons, ContactSheet) {
         painter.drawPixmap(QRect(left + 46, top + 24, pixmap.width() * 4, pixmap.height() * 4), pixmap);
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(testing::screenshotPath(QStringLiteral("status-icons.png"))));
+    EXPECT_TRUE(sheet.save(checks::screenshotPath(QStringLiteral("status-icons.png"))));
 }
 
 }  // namespace
