@@ -48,6 +48,7 @@ QTextEdit* fieldTable(const std::vector<dialogs::Field>& fields, QWidget* parent
         table->cellAt(row, 0).firstCursorPosition().insertText(QString::fromStdU16String(field.name));
         table->cellAt(row, 1).firstCursorPosition().insertText(QString::fromStdU16String(field.value));
     }
+    view->moveCursor(QTextCursor::Start);
     return view;
 }
 
@@ -82,6 +83,7 @@ TimestampViewer::TimestampViewer(dialogs::TimestampView view, std::int32_t langu
         if (view_.tsaCertificate) showCertificateView(*view_.tsaCertificate, language_, this);
     });
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    close_->setFocus();
 }
 
 void showTimestampView(const dialogs::TimestampView& view, std::int32_t language, QWidget* parent) {
