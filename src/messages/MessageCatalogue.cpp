@@ -167,8 +167,12 @@ const char16_t* messageText(std::uint32_t code, std::int32_t language) {
 }
 
 std::u16string errorReport(std::int32_t messageCode, std::uint32_t systemError) {
+    return errorReport(messageCode, systemError, languageIndex());
+}
+
+std::u16string errorReport(std::int32_t messageCode, std::uint32_t systemError, std::int32_t language) {
     // A negative code has no entry; its unsigned form finds none either.
-    std::u16string report = messageText(static_cast<std::uint32_t>(messageCode));
+    std::u16string report = messageText(static_cast<std::uint32_t>(messageCode), language);
     if (systemError == 0) return report;
 
     char hex[16];

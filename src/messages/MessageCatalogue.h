@@ -20,7 +20,12 @@ const char16_t* messageText(std::uint32_t code, std::int32_t language);
 
 // The error report shown to the user: the text of `messageCode`, and when
 // `systemError` is not 0, an empty line, a line "---", the code as
-// "[0x%X]" and the system's description of the code.
+// "[0x%X]" and the system's description of the code. In the current
+// language.
 std::u16string errorReport(std::int32_t messageCode, std::uint32_t systemError);
+
+// The same report with the text in `language`; windows showing their own
+// request's language use this one. The system's description is not translated.
+std::u16string errorReport(std::int32_t messageCode, std::uint32_t systemError, std::int32_t language);
 
 }  // namespace zv::messages

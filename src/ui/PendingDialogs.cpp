@@ -6,14 +6,6 @@ namespace zv::ui {
 
 dialogs::CertificateChoiceResult showCertificateChoice(const dialogs::CertificateChoiceRequest&) { return {}; }
 
-bool showStatusDialog(const dialogs::StatusRequest&) { return false; }
-
-std::int32_t showPropertiesDialog(const dialogs::PropertiesRequest&) { return 0; }
-
 void showCertificateView(const dialogs::CertificateView&, std::int32_t, QWidget*) {}
-
-void showTimestampView(const dialogs::TimestampView&, std::int32_t, QWidget*) {}
-
-void showErrorReport(const dialogs::ErrorReport&, std::int32_t, QWidget*) {}
 
 }  // namespace zv::ui

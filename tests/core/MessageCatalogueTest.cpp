@@ -232,6 +232,32 @@ TEST_F(MessageCatalogueTest, ErrorReportWithoutSystemErrorIsTheTextAlone) {
     EXPECT_EQ(errorReport(-1, 0), kUnknownEnglish);
 }
 
+TEST_F(MessageCatalogueTest, ErrorReportInAGivenLanguageIgnoresTheCurrentOne) {
+    struct Case {
+        std::int32_t current;
+        std::int32_t language;
+        std::int32_t code;
+        std::uint32_t systemError;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {LanguageEnglish, LanguageRussian, 117, 0, u"Сертификат не найден."},
+        {LanguageRussian, LanguageEnglish, 117, 0, u"The certificate wasn't found."},
+        {LanguageRussian, 7, 131, 0, u"Time stamp value is incorrect."},
+        {LanguageEnglish, LanguageRussian, -1, 0, kUnknownRussian},
+        {LanguageEnglish, LanguageRussian, 110, 0x80090008,
+         u"Невозможно вычислить подпись.\n\n---\n[0x80090008]\n" + Zarvena::systemErrorText(0x80090008)},
+        {LanguageRussian, LanguageEnglish, 133, 0x1234,
+         u"Internal IPC error.\n\n---\n[0x1234]\nUnknown error code (0x00001234)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("code " + std::to_string(c.code) + " language " + std::to_string(c.language));
+        setLanguageIndex(c.current);
+        EXPECT_EQ(errorReport(c.code, c.systemError, c.language), c.expected);
+        EXPECT_EQ(languageIndex(), c.current);
+    }
+}
+
 TEST_F(MessageCatalogueTest, ErrorReportForAnUndescribedCodeShowsTheUnknownCodeText) {
     setLanguageIndex(LanguageEnglish);
     EXPECT_EQ(errorReport(133, 0x1234), u"Internal IPC error.\n\n---\n[0x1234]\nUnknown error code (0x00001234)");
