@@ -39,14 +39,18 @@ constexpr std::uint32_t kIconInformation = 130;
 // Opens what the core made of a "Show..." press: the viewer, or the report
 // of why there is none.
 template <typename View, typename Viewer>
-void present(const std::function<dialogs::Shown<View>()>& make, Viewer viewer, std::int32_t language,
-             QWidget* over) {
+void present(const std::function<dialogs::Shown<View>()>& make, Viewer viewer, std::int32_t language, QWidget* over) {
     if (!make) return;
     const dialogs::Shown<View> shown = make();
     switch (PropertiesState::showFor(shown)) {
-        case PropertiesState::Show::View: viewer(*shown.view, language, over); break;
-        case PropertiesState::Show::Error: showErrorReport(shown.error, language, over); break;
-        case PropertiesState::Show::Nothing: break;
+        case PropertiesState::Show::View:
+            viewer(*shown.view, language, over);
+            break;
+        case PropertiesState::Show::Error:
+            showErrorReport(shown.error, language, over);
+            break;
+        case PropertiesState::Show::Nothing:
+            break;
     }
 }
 
@@ -85,12 +89,12 @@ PropertiesDialog::PropertiesDialog(dialogs::PropertiesRequest request, QWidget* 
     auto* timestamp = button("showTimestamp", catalogueText(kShowTimestamp, language), 222, 210, 108);
     timestamp->setEnabled(state_.canShowTimestamp());
 
-    label(catalogueText(kReason, language), 12, 229, 84, 12);
+    label(catalogueText(kReason, language), 12, 229, 84, 12)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     field("reason", PropertiesState::Text::Reason, 102, 229, 228);
-    label(catalogueText(kLocation, language), 12, 246, 84, 12);
+    label(catalogueText(kLocation, language), 12, 246, 84, 12)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     field("location", PropertiesState::Text::Location, 102, 246, 228);
     // 18 units high in the layout, 24 here: the Russian text takes three lines.
-    label(catalogueText(kContact, language), 12, 264, 84, 24);
+    label(catalogueText(kContact, language), 12, 264, 84, 24)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     field("contact", PropertiesState::Text::Contact, 102, 264, 228);
 
     label(catalogueText(kRevision, language), 11, 300, 162, 8);
