@@ -4,13 +4,9 @@
 // Dialogs not drawn yet answer as if closed at once.
 namespace zv::ui {
 
-dialogs::CertificateChoiceResult showCertificateChoice(const dialogs::CertificateChoiceRequest&) { return {}; }
-
 bool showStatusDialog(const dialogs::StatusRequest&) { return false; }
 
 std::int32_t showPropertiesDialog(const dialogs::PropertiesRequest&) { return 0; }
-
-void showCertificateView(const dialogs::CertificateView&, std::int32_t, QWidget*) {}
 
 void showTimestampView(const dialogs::TimestampView&, std::int32_t, QWidget*) {}
 
