@@ -49,8 +49,18 @@ void fitWidth(QWidget* widget, int needed, int right) {
     widget->resize(std::max(widget->width(), std::min(needed, right - widget->x())), widget->height());
 }
 
-int buttonTextWidth(const QPushButton* button, const DialogUnits& du) {
-    return button->fontMetrics().horizontalAdvance(button->text()) + du.x(8);
+// A button too narrow for its text grows to the right up to `right`, then
+// to the left.
+void fitButton(QPushButton* button, int right) {
+    const int needed = button->sizeHint().width();
+    fitWidth(button, needed, right);
+    if (needed > button->width()) button->setGeometry(right - needed, button->y(), needed, button->height());
+}
+
+// An edit keeps clear of the button after it.
+void endBefore(QWidget* edit, const QWidget* button, const DialogUnits& du) {
+    const int right = button->x() - du.x(4);
+    if (edit->geometry().right() >= right) edit->resize(right - edit->x(), edit->height());
 }
 
 // A label in front of its edit: a longer text pushes the edit's left edge
@@ -154,8 +164,7 @@ void CertificateDialog::layOut() {
     view_ = new QPushButton(catalogueText(kShowCertificate, language_), this);
     view_->setObjectName(QStringLiteral("viewCertificate"));
     view_->setGeometry(du.rect(288, 7, 104, 14));
-    fitWidth(view_, buttonTextWidth(view_, du), dialogRight);
-    if (view_->geometry().right() + 1 > dialogRight) view_->move(dialogRight - view_->width(), view_->y());
+    fitButton(view_, dialogRight);
 
     auto* group = new QGroupBox(this);
     group->setGeometry(du.rect(7, 164, 385, 53));
@@ -176,7 +185,8 @@ void CertificateDialog::layOut() {
     editTsp_ = new QPushButton(catalogueText(kEditTsp, language_), this);
     editTsp_->setObjectName(QStringLiteral("editTsp"));
     editTsp_->setGeometry(du.rect(286, 183, 101, 14));
-    fitWidth(editTsp_, buttonTextWidth(editTsp_, du), groupRight);
+    fitButton(editTsp_, groupRight);
+    endBefore(tspEdit_, editTsp_, du);
 
     proof_ = new QCheckBox(catalogueText(kProof, language_), this);
     proof_->setObjectName(QStringLiteral("proof"));
@@ -198,7 +208,8 @@ void CertificateDialog::layOut() {
     changeLogo_ = new QPushButton(catalogueText(kChange, language_), this);
     changeLogo_->setObjectName(QStringLiteral("changeLogo"));
     changeLogo_->setGeometry(du.rect(286, 244, 61, 13));
-    fitWidth(changeLogo_, buttonTextWidth(changeLogo_, du), dialogRight);
+    fitButton(changeLogo_, dialogRight);
+    endBefore(logoEdit_, changeLogo_, du);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));

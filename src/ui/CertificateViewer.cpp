@@ -83,6 +83,15 @@ QString oneLine(const QString& value) {
     return line;
 }
 
+// The path is always open: no expand marks beside its elements.
+class PathTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 void keepSelectionVisible(QWidget* view) {
     QPalette palette = view->palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -99,7 +108,7 @@ CertificateViewer::CertificateViewer(const dialogs::CertificateView& view, std::
     setModal(true);
     const DialogUnits du(font());
     setMinimumSize(du.x(240), du.y(230));
-    resize(du.x(280), du.y(300));
+    resize(du.x(300), du.y(300));
 
     auto* layout = new QVBoxLayout(this);
 
@@ -184,7 +193,7 @@ QWidget* CertificateViewer::makeDetails(const dialogs::CertificateView& view, st
     details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     details_->setTextElideMode(Qt::ElideRight);
     details_->header()->setStretchLastSection(true);
-    details_->setColumnWidth(0, DialogUnits(font()).x(100));
+    details_->setColumnWidth(0, DialogUnits(font()).x(110));
     keepSelectionVisible(details_);
     for (const auto& field : view.details) {
         auto* item = new QTreeWidgetItem(details_, {qt(field.name), oneLine(qt(field.value))});
@@ -208,7 +217,7 @@ QWidget* CertificateViewer::makeDetails(const dialogs::CertificateView& view, st
 QWidget* CertificateViewer::makePath(const dialogs::CertificateView& view, std::int32_t language) {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    path_ = new QTreeWidget(page);
+    path_ = new PathTree(page);
     path_->setObjectName(QStringLiteral("path"));
     path_->setColumnCount(2);
     path_->setHeaderLabels({text(ViewerText::Certificate, language), text(ViewerText::Status, language)});
@@ -216,7 +225,7 @@ QWidget* CertificateViewer::makePath(const dialogs::CertificateView& view, std::
     path_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     path_->setItemsExpandable(false);
     path_->setTextElideMode(Qt::ElideRight);
-    path_->setColumnWidth(0, DialogUnits(font()).x(150));
+    path_->setColumnWidth(0, DialogUnits(font()).x(170));
     keepSelectionVisible(path_);
     // Each element is issued by the one above it: root first, the certificate last.
     QTreeWidgetItem* above = nullptr;

@@ -423,8 +423,7 @@ TEST(CertificateDialog, Screenshots) {
         for (auto* label : dialog.findChildren<QLabel*>())
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
         for (auto* button : dialog.findChildren<QPushButton*>())
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
-                << button->objectName().toStdString();
+            EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
         for (auto* widget : dialog.findChildren<QWidget*>()) {
             if (widget->parentWidget() != &dialog) continue;
             EXPECT_TRUE(dialog.rect().contains(widget->geometry())) << widget->objectName().toStdString();

@@ -55,7 +55,7 @@ inline dialogs::CertificateView gostView() {
     view.path = {
         {u"Головной удостоверяющий центр", u"Этот сертификат действителен.", true},
         {u"Тестовый УЦ ООО «Зарвена»", u"Сертификат отозван.", false},
-        {u"Петров Иван Сергеевич", u"Сертификат издателя отозван.", true},
+        {u"Петров Иван Сергеевич", u"Этот сертификат действителен.", true},
     };
     view.pathStatus = u"Цепочка сертификатов недействительна: сертификат издателя отозван.";
     view.pathGood = false;
@@ -76,9 +76,27 @@ inline dialogs::CertificateView englishView() {
         {u"OGRN", u"1027700132195"},
         {u"SNILS", u"12345678901"},
     };
+    view.details = {
+        {u"Version", u"V3"},
+        {u"Serial number", u"01db6a3c9f2e4b7000000000000a1b2c3d4e5f6071"},
+        {u"Signature algorithm", u"GOST R 34.11-2012/34.10-2012 256 bits (1.2.643.7.1.1.3.2)"},
+        {u"Issuer", u"CN = Тестовый УЦ ООО «Зарвена»\nO = ООО «Зарвена»\nL = Москва\nC = RU\nINNLE = 7701234567\n"
+                    u"OGRN = 1027700132195"},
+        {u"Valid from", u"15 January 2025 10:42:17"},
+        {u"Valid to", u"15 April 2026 10:52:17"},
+        {u"Subject", u"CN = Петров Иван Сергеевич\nSN = Петров\nG = Иван Сергеевич\nT = General director\n"
+                     u"O = ООО «Северный ветер»\nINN = 007701234567\nOGRN = 1027700132195\nSNILS = 12345678901"},
+        {u"Public key", gostView().details[7].value},
+        {u"Public key parameters", u"1.2.643.7.1.2.1.1.1 (id-tc26-gost-3410-12-256-paramSetA), 1.2.643.7.1.1.2.2"},
+        {u"Key usage", u"Digital Signature, Non-Repudiation, Key Encipherment, Key Agreement (f8)"},
+        {u"Enhanced key usage", u"Client Authentication (1.3.6.1.5.5.7.3.2)\nSecure Email (1.3.6.1.5.5.7.3.4)"},
+        {u"Subject signing tool", u"Cryptoplugin CSP 4.0"},
+        {u"Certificate policies", u"[1]Certificate Policy: Policy Identifier=1.2.643.100.113.1"},
+        {u"CRL distribution points", u"URL=http://ca.example.ru/cdp/test-ca-2025.crl"},
+    };
     view.path[0].status = u"This certificate is OK.";
     view.path[1].status = u"This certificate has been revoked.";
-    view.path[2].status = u"The issuer's certificate has been revoked.";
+    view.path[2].status = u"This certificate is OK.";
     view.pathStatus = u"The certificate chain is not valid: the issuer's certificate has been revoked.";
     return view;
 }
