@@ -66,9 +66,11 @@ void endBefore(QWidget* edit, const QWidget* button, const DialogUnits& du) {
 // A label in front of its edit: a longer text pushes the edit's left edge
 // over and keeps its right one.
 void fitLabelAndEdit(QLabel* label, QWidget* edit, const DialogUnits& du) {
-    fitWidth(label, label->sizeHint().width(), edit->geometry().right() - du.x(40));
+    const int needed = label->sizeHint().width();
+    if (label->x() + needed + du.x(2) <= edit->x()) return;
+    fitWidth(label, needed, edit->geometry().right() - du.x(40));
     const int left = label->geometry().right() + 1 + du.x(2);
-    if (left > edit->x()) edit->setGeometry(left, edit->y(), edit->geometry().right() + 1 - left, edit->height());
+    edit->setGeometry(left, edit->y(), edit->geometry().right() + 1 - left, edit->height());
 }
 
 std::optional<QString> chooseJpeg(QWidget* parent, const QString& current) {

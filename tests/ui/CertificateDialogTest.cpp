@@ -428,9 +428,10 @@ TEST(CertificateDialog, Screenshots) {
             if (widget->parentWidget() != &dialog) continue;
             EXPECT_TRUE(dialog.rect().contains(widget->geometry())) << widget->objectName().toStdString();
         }
-        // Label and edit side by side, never over each other.
-        EXPECT_LT(dialog.tspLabel()->geometry().right(), dialog.tspEdit()->x());
-        EXPECT_LT(dialog.logoLabel()->geometry().right(), dialog.logoEdit()->x());
+        // A label's text ends before its edit starts.
+        for (const auto& [label, edit] : {std::pair{dialog.tspLabel(), dialog.tspEdit()},
+                                          std::pair{dialog.logoLabel(), dialog.logoEdit()}})
+            EXPECT_LT(label->x() + label->sizeHint().width(), edit->x()) << label->text().toStdString();
         EXPECT_LT(dialog.tspEdit()->geometry().right(), dialog.editTspButton()->x());
         EXPECT_LT(dialog.logoEdit()->geometry().right(), dialog.changeLogoButton()->x());
         EXPECT_TRUE(dialog.grab().save(folder + "/" + name));
