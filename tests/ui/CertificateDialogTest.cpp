@@ -17,6 +17,7 @@
 #include "CertificateSamples.h"
 #include "ui/CertificateViewer.h"
 #include "ui/DialogEntries.h"
+#include "ui/DialogScript.h"
 
 namespace zv::ui {
 namespace {
@@ -199,6 +200,29 @@ TEST(CertificateDialog, HeaderClicksSortAndKeepTheSelection) {
     }
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.choiceResult().chosenIndex, 0);
+}
+
+// The scripted user of end-to-end runs reaches every control by its name.
+TEST(CertificateDialog, AScriptDrivesIt) {
+    CertificateDialog dialog(sampleRequest());
+    showUp(dialog);
+    const auto lines = parseScript(
+        "certificates sort certificates 0\n"
+        "certificates select certificates 0\n"
+        "certificates check proof 1\n"
+        "certificates check law 0\n"
+        "certificates type logoPath /tmp/печать.jpg\n"
+        "certificates click ok\n");
+    for (const ScriptLine& line : lines) {
+        const auto error = playLine(dialog, line, QString());
+        EXPECT_FALSE(error) << error->toStdString();
+    }
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto& result = dialog.choiceResult();
+    EXPECT_EQ(result.chosenIndex, 1);  // Smith John, first when descending
+    EXPECT_EQ(result.cadesType, 93);
+    EXPECT_EQ(result.appearanceType, 2);
+    EXPECT_EQ(result.logoPath, u"/tmp/печать.jpg");
 }
 
 TEST(CertificateDialog, EqualRowsGiveTheFirstEntry) {
