@@ -73,7 +73,11 @@ std::optional<QString> playLine(QWidget& dialog, const ScriptLine& line, const Q
         auto* button = child<QAbstractButton>(dialog, line);
         if (button == nullptr) return fail(line, "no such button");
         if (!button->isEnabled()) return fail(line, "disabled");
-        if (action == QLatin1String("click") || button->isChecked() != (numberArgument(line) != 0)) button->click();
+        // Queued: a button that opens a dialog of its own must not do it
+        // inside this call, or the nested dialog would wait for a player
+        // that cannot run until it closes.
+        if (action == QLatin1String("click") || button->isChecked() != (numberArgument(line) != 0))
+            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
         return std::nullopt;
     }
     if (action == QLatin1String("select") || action == QLatin1String("sort")) {
@@ -114,11 +118,15 @@ public:
 
 private:
     void step() {
+        QWidget* top = QApplication::activeModalWidget();
         if (lines_.empty()) {
-            timer_.stop();
+            // A dialog left open after the last line would wait for ever.
+            if (top == nullptr)
+                waiting_.restart();
+            else if (waiting_.elapsed() > kPatienceMs)
+                giveUp(top, QStringLiteral("no line left for %1").arg(top->objectName()));
             return;
         }
-        QWidget* top = QApplication::activeModalWidget();
         const ScriptLine& line = lines_.front();
         if (top == nullptr || top->objectName() != line.dialog) {
             if (waiting_.elapsed() > kPatienceMs) giveUp(top, QStringLiteral("%1 never came up").arg(line.dialog));
@@ -133,6 +141,7 @@ private:
     void giveUp(QWidget* top, const QString& why) {
         std::fprintf(stderr, "dialog script: %s\n", why.toLocal8Bit().constData());
         lines_.clear();
+        waiting_.restart();
         if (auto* modal = qobject_cast<QDialog*>(top)) modal->reject();
     }
 

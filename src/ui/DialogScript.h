@@ -32,7 +32,8 @@ struct ScriptLine {
 
 std::deque<ScriptLine> parseScript(const QString& text);
 
-// Runs one line against `dialog`; an error text when it could not.
+// Runs one line against `dialog`; an error text when it could not. Clicks
+// are queued: they happen when the event loop next runs.
 std::optional<QString> playLine(QWidget& dialog, const ScriptLine& line, const QString& shotFolder);
 
 // Starts playing the file named by ZVPDF_UI_SCRIPT, once per process.

@@ -62,19 +62,60 @@ TEST_F(DialogOperations, VersionComesFromTheInstallationRecord) {
 }
 
 TEST_F(DialogOperations, StatusDialogAnswersWhichButtonClosedIt) {
-    script("validationStatus reject\n");
-    EXPECT_FALSE(core().ShowValidationStatus(0, 141, Zarvena::CWStringProxy(u"Signature is valid.")));
+    for (const auto& [lines, properties] :
+         {std::pair{"validationStatus click properties\n", true}, std::pair{"validationStatus click close\n", false},
+          std::pair{"validationStatus reject\n", false}}) {
+        script(lines);
+        EXPECT_EQ(core().ShowValidationStatus(0, 141, Zarvena::CWStringProxy(u"Signature is valid.")), properties)
+            << lines;
+    }
 }
 
-TEST_F(DialogOperations, PropertiesClearTheirOutputsFirst) {
-    std::int32_t action = 7;
-    std::int32_t code = 7;
-    script("signatureProperties reject\n");
-    EXPECT_EQ(core().ShowSignatureProperties(0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 120,
-                                             Zarvena::CWStringProxy(u"-"), &action, &code),
-              0u);
-    EXPECT_EQ(action, 0);
-    EXPECT_EQ(code, 0);
+// The properties window over what the plug-in hands the core: the action
+// that closed it, and the reports its buttons show instead of a viewer.
+TEST_F(DialogOperations, PropertiesAnswerTheActionAndReportWhatCannotBeShown) {
+    installTrust();
+    const std::vector<std::uint8_t> signer = pkiBytes("ee-2012-256.cer");
+    std::vector<std::uint8_t> certificates = signer;
+    const std::vector<std::uint8_t> corrupt(40, 0x30);
+    certificates.insert(certificates.end(), corrupt.begin(), corrupt.end());
+    const std::uint32_t lengths[] = {static_cast<std::uint32_t>(signer.size()),
+                                     static_cast<std::uint32_t>(corrupt.size())};
+    const std::uint8_t badToken[] = {0x30, 0x03, 0x02, 0x01, 0x01};
+    const Zarvena::CWStringProxy texts[] = {Zarvena::CWStringProxy(u"Petrova"), Zarvena::CWStringProxy(u"2026.12.13"),
+                                            Zarvena::CWStringProxy(u"Moscow"), Zarvena::CWStringProxy(u"-"),
+                                            Zarvena::CWStringProxy(u"Approved")};
+    struct Case {
+        const char* lines;
+        std::uint32_t count;
+        std::int32_t action;
+    };
+    for (const Case& c : {
+             Case{"signatureProperties click viewSigned\n", 2, 3},
+             Case{"signatureProperties click validate\n", 2, 1},
+             // A corrupt time-stamp token: 131 when asked to show it.
+             Case{"signatureProperties click showTimestamp\nerrorReport shot properties-bad-token.png\n"
+                  "errorReport click ok\nsignatureProperties click close\n",
+                  2, 0},
+             // The second certificate cannot be read: 118, no viewer.
+             Case{"signatureProperties click showCertificate\nerrorReport shot properties-bad-certificate.png\n"
+                  "errorReport click ok\nsignatureProperties reject\n",
+                  2, 0},
+             // No certificate at all: 117.
+             Case{"signatureProperties click showCertificate\nerrorReport click ok\nsignatureProperties reject\n", 0,
+                  0},
+         }) {
+        script(c.lines);
+        std::int32_t action = 7;
+        std::int32_t code = 7;
+        EXPECT_EQ(
+            core().ShowSignatureProperties(0, certificates.data(), static_cast<std::uint32_t>(certificates.size()),
+                                           lengths, c.count, badToken, sizeof badToken, texts, 141,
+                                           Zarvena::CWStringProxy(u"Signature is valid."), &action, &code),
+            0u);
+        EXPECT_EQ(action, c.action) << c.lines;
+        EXPECT_EQ(code, 0);
+    }
 }
 
 TEST_F(DialogOperations, SelectCertificateGivesUpWhatItWasHandedAndReportsAMissingStore) {
