@@ -38,8 +38,8 @@ constexpr std::int32_t kRussian = 1;
 const char* languageTag(std::int32_t language) { return language == kRussian ? "ru" : "en"; }
 
 QString screenshotName(const char* dialog, std::int32_t language, const char* variant = "") {
-    return QStringLiteral("%1%2-%3.png").arg(QLatin1String(dialog), QLatin1String(variant),
-                                              QLatin1String(languageTag(language)));
+    return QStringLiteral("%1%2-%3.png")
+        .arg(QLatin1String(dialog), QLatin1String(variant), QLatin1String(languageTag(language)));
 }
 
 bool samePicture(const QLabel* label, std::uint32_t iconId) {
@@ -95,7 +95,8 @@ dialogs::TimestampView timestampView(bool withCertificate) {
         {u"Hash", u"GOST R 34.11-2012 256: 5F2C9A0D1E7B3C44A08E6F1D2B9C7A35E4F10B6D8C2A9E7F0314D5B6C8A9E2F1"},
         {u"Accuracy", u"1 s"},
     };
-    if (withCertificate) view.tsaCertificate = dialogs::CertificateView{u"Служба штампов времени", {}, {}, {}, {}, true};
+    if (withCertificate)
+        view.tsaCertificate = dialogs::CertificateView{u"Служба штампов времени", {}, {}, {}, {}, true};
     return view;
 }
 
@@ -106,8 +107,8 @@ TEST(StatusDialog, OnlySignaturePropertiesReturnsTrue) {
         const char* how;
         bool expected;
     };
-    for (const Case& c : {Case{"properties", true}, Case{"close", false}, Case{"window", false},
-                          Case{"escape", false}}) {
+    for (const Case& c :
+         {Case{"properties", true}, Case{"close", false}, Case{"window", false}, Case{"escape", false}}) {
         SCOPED_TRACE(c.how);
         bool result = !c.expected;
         const bool shown = withNextModal([&] { result = showStatusDialog(statusRequest(kEnglish)); },
@@ -265,8 +266,8 @@ TEST(PropertiesDialog, ShowButtonsWithoutAReportOpenNoErrorBox) {
         dialogs::Shown<dialogs::CertificateView> shown;
     };
     // A view goes to the certificate viewer; an empty result shows nothing.
-    for (const Case& c : {Case{"view", {dialogs::CertificateView{u"Петрова", {}, {}, {}, {}, true}, {}}},
-                          Case{"nothing", {}}}) {
+    for (const Case& c :
+         {Case{"view", {dialogs::CertificateView{u"Петрова", {}, {}, {}, {}, true}, {}}}, Case{"nothing", {}}}) {
         SCOPED_TRACE(c.name);
         dialogs::PropertiesRequest request = propertiesRequest(kEnglish, false);
         int calls = 0;
@@ -364,7 +365,14 @@ TEST(TimestampViewer, TheTsaCertificateButtonNeedsACertificate) {
         viewer.show();
         EXPECT_EQ(viewer.tsaCertificateButton()->isEnabled(), withCertificate);
         EXPECT_EQ(viewer.tsaCertificateButton()->text(), QStringLiteral("Сертификат службы..."));
-        viewer.tsaCertificateButton()->click();
+        // With a certificate the button opens the certificate viewer over
+        // this one; without, it does nothing.
+        const bool opened = withNextModal([&] { viewer.tsaCertificateButton()->click(); },
+                                          [](QWidget& shown) {
+                                              EXPECT_EQ(shown.objectName(), "certificateViewer");
+                                              shown.close();
+                                          });
+        EXPECT_EQ(opened, withCertificate);
         EXPECT_TRUE(viewer.isVisible());
         viewer.closeButton()->click();
         EXPECT_FALSE(viewer.isVisible());
@@ -392,8 +400,9 @@ TEST(ErrorBox, ReportsTheCodeInTheRequestsLanguage) {
     const Case cases[] = {
         {kEnglish, {117, 0}, u"The certificate wasn't found."},
         {kRussian, {117, 0}, u"Сертификат не найден."},
-        {kRussian, {133, 0x1234}, u"Внутренния ошибка при межпроцессном взаимодействии.\n\n---\n[0x1234]\n" +
-                                      Zarvena::systemErrorText(0x1234)},
+        {kRussian,
+         {133, 0x1234},
+         u"Внутренния ошибка при межпроцессном взаимодействии.\n\n---\n[0x1234]\n" + Zarvena::systemErrorText(0x1234)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.error.messageCode) + " " + languageTag(c.language));
@@ -417,11 +426,14 @@ TEST(ErrorBox, ReportsTheCodeInTheRequestsLanguage) {
 TEST(ErrorBox, Screenshots) {
     for (const std::int32_t language : {kEnglish, kRussian}) {
         SCOPED_TRACE(languageTag(language));
-        withNextModal([&] { showErrorReport({131, 0x80090008}, language, nullptr); },
-                      [&](QWidget& box) {
-                          saveScreenshot(box, screenshotName("error-report", language));
-                          press(box, "ok");
-                      });
+        withNextModal(
+            [&] {
+                showErrorReport({131, 0x80090008}, language, nullptr);
+            },
+            [&](QWidget& box) {
+                saveScreenshot(box, screenshotName("error-report", language));
+                press(box, "ok");
+            });
     }
 }
 
