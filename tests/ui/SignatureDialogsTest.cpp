@@ -277,13 +277,14 @@ TEST(PropertiesDialog, ShowButtonsWithoutAReportOpenNoErrorBox) {
         };
         PropertiesDialog dialog(request);
         dialog.show();
-        QWidget* opened = nullptr;
+        // The window is gone once closed: only its name is kept.
+        QString opened;
         withNextModal([&] { press(dialog, "showCertificate"); },
                       [&](QWidget& modal) {
-                          opened = &modal;
+                          opened = modal.objectName();
                           modal.close();
                       });
-        EXPECT_TRUE(opened == nullptr || opened->objectName() != "errorReport");
+        EXPECT_EQ(opened, c.shown.view ? QStringLiteral("certificateViewer") : QString());
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(dialog.isVisible());
     }
