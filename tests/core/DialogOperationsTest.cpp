@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,81 @@ TEST_F(DialogOperations, SelectCertificateGivesUpWhatItWasHandedAndReportsAMissi
     EXPECT_EQ(code, zv::core::MsgStoreNotOpened);
     EXPECT_EQ(store, nullptr);
     EXPECT_EQ(certificate, nullptr);
+}
+
+// The certificate choice over the user's "My" store: what it returns, what
+// it remembers, and what it gives up on cancel.
+TEST_F(DialogOperations, CertificateChoiceReturnsTheChosenCertificateAndOptions) {
+    {
+        auto my = zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite);
+        for (const char* name : {"ee-2012-256", "ee-2001"})
+            my.add(pkiBytes(std::string(name) + ".cer"),
+                   "file:" + std::filesystem::absolute(TestPki::path(std::string(name) + ".key.pem")).string());
+    }
+    auto hive = [] { return zv::registry::Hive::open(zv::registry::HiveId::CurrentUser, zv::registry::Access::Write); };
+    auto dword = [&](std::u16string_view name) {
+        const auto value = hive().value(u"Software\\Zarvena\\PDF\\", name);
+        return zv::registry::dwordOf(value.data);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> settings;
+        std::string lines;
+        bool chosen;
+        std::int32_t cades;
+        std::int32_t appearance;
+        std::u16string tsp;
+        std::string logo;
+    };
+    const Case cases[] = {
+        {"timestamp only", [] {},
+         "certificates select certificates 0\ncertificates check timestamp 1\ncertificates check law 0\n"
+         "certificates click ok\n",
+         true, 5, 2, u"", ""},
+        {"remembered options",
+         [&] {
+             auto h = hive();
+             for (const char16_t* name : {u"AddTimestamp", u"AddProofAttrs", u"IsLawSignature"})
+                 h.setValue(u"Software\\Zarvena\\PDF\\", name, zv::registry::type::kDword, zv::registry::dwordData(1));
+             h.setValue(u"Software\\Zarvena\\PDF\\", u"CurrentTSP", zv::registry::type::kString,
+                        zv::registry::textData(u"http://tsp.example/tsp"));
+             h.setValue(u"Software\\Zarvena\\PDF\\", u"LogoPath", zv::registry::type::kString,
+                        zv::registry::textData(u"/tmp/логотип.jpg"));
+         },
+         "certificates select certificates 1\ncertificates shot certificates-core.png\ncertificates click ok\n", true,
+         93, 4, u"http://tsp.example/tsp", "/tmp/логотип.jpg"},
+        {"cancelled", [] {}, "certificates select certificates 0\ncertificates click cancel\n", false, 0, 0, u"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.settings();
+        script(c.lines);
+        StoreHandle store = nullptr;
+        CertificateHandle certificate = nullptr;
+        Zarvena::CWStringProxy tsp;
+        Zarvena::CStringProxy logo;
+        std::int32_t cades = 0;
+        std::int32_t appearance = 0;
+        std::int32_t code = 0;
+        EXPECT_EQ(core().SelectCertificate(0, &store, &certificate, &tsp, &cades, &appearance, &logo, &code), 0u);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(certificate != nullptr, c.chosen);
+        EXPECT_EQ(store != nullptr, c.chosen);
+        if (!c.chosen) continue;
+        EXPECT_EQ(cades, c.cades);
+        EXPECT_EQ(appearance, c.appearance);
+        EXPECT_EQ(tsp.str(), c.tsp);
+        EXPECT_EQ(logo.str(), c.logo);
+        EXPECT_EQ(dword(u"AddTimestamp"), 1u);
+        EXPECT_EQ(dword(u"IsLawSignature"), c.appearance == 4 ? 1u : 0u);
+        // The chosen certificate still has its key: it signs.
+        zv::core::SignContext* context = nullptr;
+        core().CreateSignContext(&context);
+        EXPECT_EQ(core().BeginSign(certificate, u"", 0, 0, zv::core::SignOptions{}, context, &code), 0u);
+        core().DestroySignContext(context);
+        core().FreeCertificate(certificate);
+        core().CloseCertificateStore(store, 0);
+    }
 }
 
 // An interactive signing with a PIN-protected key and no PIN asks for it in
