@@ -164,7 +164,14 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
             if (!option("--page").empty()) request.pageIndex = number(option("--page"), "--page") - 1;
             if (!option("--rect").empty()) request.rect = rectangle(option("--rect"));
             request.fieldName = option("--field");
-            const FieldOutcome outcome = FieldSigner(host, host.handler()).sign(document, request);
+            FieldOutcome outcome;
+            try {
+                outcome = FieldSigner(host, host.handler()).sign(document, request);
+            } catch (const HostError& e) {
+                // Refused by the host (a page out of range, a field in use), as the sign command reports it.
+                err << "zvpdfhost: " << file << ": not signed: " << e.what() << "\n";
+                return 1;
+            }
             if (outcome.signedOk) {
                 out << file << ": signed\n";
                 return 0;

@@ -223,6 +223,9 @@ TEST_F(UserRoad, ToolSignsInteractivelyAndShows) {
     EXPECT_NE(c.output.find("cancelled"), std::string::npos) << c.output;
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(tool("sign-ui " + sh(file) + " --rect 1,2,3").exitCode, 2);
+    c = tool("sign-ui " + sh(file) + " --page 3 --window 1");
+    EXPECT_EQ(c.exitCode, 1) << c.output;
+    EXPECT_NE(c.output.find("out of range"), std::string::npos) << c.output;
     EXPECT_EQ(tool("sign-ui " + sh(file) + " --window nowhere").exitCode, 2);
 
     c = tool("show " + sh(file));
