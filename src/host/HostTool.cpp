@@ -1,5 +1,8 @@
 #include "host/HostTool.h"
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,7 +13,9 @@
 #include "host/Host.h"
 #include "host/HostError.h"
 #include "host/automation/AutomationDocument.h"
+#include "host/document/FieldSigner.h"
 #include "host/document/PdfDocument.h"
+#include "host/validation/SignatureDisplay.h"
 #include "host/validation/SignatureValidator.h"
 #include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
@@ -24,8 +29,12 @@ const char* kUsage =
     "                 [--appearance JSON] [--certify 1|2|3] [--lock]\n"
     "       zvpdfhost validate FILE [--require-cert CERT.cer] [--require-t] [--require-xlong]\n"
     "                 [--require-certified]\n"
+    "       zvpdfhost sign-ui FILE [--page N] [--rect LEFT,TOP,RIGHT,BOTTOM] [--field NAME]\n"
+    "       zvpdfhost show FILE [FIELD]\n"
     "       common options: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]\n"
-    "                       [--language en|ru]\n";
+    "                       [--language en|ru] [--window ID]\n";
+
+const std::set<std::string> kCommands = {"sign", "validate", "sign-ui", "show"};
 
 const std::set<std::string> kFlags = {"--lock", "--protected", "--require-t", "--require-xlong", "--require-certified"};
 
@@ -48,17 +57,69 @@ int number(const std::string& text, const std::string& option) {
     throw HostError(87, option + " needs a number");
 }
 
+// "LEFT,TOP,RIGHT,BOTTOM" in points.
+std::array<double, 4> rectangle(const std::string& text) {
+    std::array<double, 4> r{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::size_t comma = i + 1 < r.size() ? text.find(',', at) : text.size();
+        if (comma == std::string::npos) throw HostError(87, "--rect needs LEFT,TOP,RIGHT,BOTTOM");
+        const std::string part = text.substr(at, comma - at);
+        try {
+            std::size_t used = 0;
+            r[i] = std::stod(part, &used);
+            if (used != part.size() || !std::isfinite(r[i])) throw std::invalid_argument(part);
+        } catch (const std::exception&) {
+            throw HostError(87, "--rect needs LEFT,TOP,RIGHT,BOTTOM");
+        }
+        at = comma + 1;
+    }
+    return r;
+}
+
+// The window the dialogs belong to: --window, else the terminal's own.
+std::uintptr_t windowId(const std::string& option) {
+    std::string text = option;
+    if (text.empty()) {
+        const char* terminal = std::getenv("WINDOWID");
+        if (terminal == nullptr) return 0;
+        text = terminal;
+    }
+    try {
+        std::size_t used = 0;
+        const unsigned long long id = std::stoull(text, &used, 0);
+        if (used == text.size()) return static_cast<std::uintptr_t>(id);
+    } catch (const std::exception&) {}
+    if (option.empty()) return 0;
+    throw HostError(87, "--window needs a window id");
+}
+
+void printValidation(std::ostream& out, const ValidationOutcome& o) {
+    out << o.fieldName << " (" << (o.filter.empty() ? "?" : o.filter) << "): ";
+    if (!o.handled) {
+        out << "not validated: " << o.problem << "\n";
+        return;
+    }
+    out << (o.valid() ? "valid" : "NOT valid") << ", signer " << narrow(o.signerName) << ", CAdES type " << o.cadesType
+        << (o.modified ? ", document changed afterwards" : "") << (o.certifying ? ", certifying" : "") << "\n";
+    if (!o.statusText.empty()) out << "  " << narrow(o.statusText) << "\n";
+    if (!o.errorMessage.empty()) out << "  " << narrow(o.errorMessage) << "\n";
+}
+
 }  // namespace
 
 int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    if (arguments.size() < 2 || (arguments[0] != "sign" && arguments[0] != "validate")) {
+    if (arguments.size() < 2 || kCommands.count(arguments[0]) == 0) {
         err << kUsage;
         return 2;
     }
     const std::string command = arguments[0];
     const std::string file = arguments[1];
     std::map<std::string, std::string> options;
-    for (std::size_t i = 2; i < arguments.size(); ++i) {
+    std::size_t first = 2;
+    std::string field;
+    if (command == "show" && arguments.size() > 2 && arguments[2].rfind("--", 0) != 0) field = arguments[first++];
+    for (std::size_t i = first; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (kFlags.count(a)) {
             options[a] = "1";
@@ -90,10 +151,49 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
             err << "zvpdfhost: --language takes en or ru\n" << kUsage;
             return 2;
         }
+        hostOptions.window = windowId(option("--window"));
         Host host(hostOptions);
         host.loadPlugins();
         for (const PluginStatus& p : host.plugins())
             if (!p.failure.empty()) err << "zvpdfhost: plug-in " << p.path.string() << ": " << p.failure << "\n";
+
+        if (command == "sign-ui") {
+            PdfDocument& document = *host.openDocument(file);
+            FieldRequest request;
+            request.interactive = true;
+            if (!option("--page").empty()) request.pageIndex = number(option("--page"), "--page") - 1;
+            if (!option("--rect").empty()) request.rect = rectangle(option("--rect"));
+            request.fieldName = option("--field");
+            FieldOutcome outcome;
+            try {
+                outcome = FieldSigner(host, host.handler()).sign(document, request);
+            } catch (const HostError& e) {
+                // Refused by the host (a page out of range, a field in use), as the sign command reports it.
+                err << "zvpdfhost: " << file << ": not signed: " << e.what() << "\n";
+                return 1;
+            }
+            if (outcome.signedOk) {
+                out << file << ": signed\n";
+                return 0;
+            }
+            // The user changed their mind: not an error.
+            if (outcome.cancelled) {
+                out << file << ": cancelled, not signed\n";
+                return 1;
+            }
+            err << "zvpdfhost: " << file << ": not signed" << (outcome.message.empty() ? "" : ": ")
+                << narrow(outcome.message) << "\n";
+            return 1;
+        }
+        if (command == "show") {
+            const DisplayOutcome shown = SignatureDisplay(host).show(*host.openDocument(file), field);
+            if (shown.validations > 0) printValidation(out, shown.validation);
+            if (!shown.signedVersion.empty()) out << "signed version: " << shown.signedVersion.string() << "\n";
+            if (shown.problem.empty()) return 0;
+            err << "zvpdfhost: " << file << (shown.fieldName.empty() ? "" : ": " + shown.fieldName) << ": "
+                << shown.problem << "\n";
+            return 1;
+        }
 
         AutomationDocument document(host);
         if (document.Open(file) != -1) {
@@ -142,18 +242,8 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
             allValid = false;
         }
         for (const ValidationOutcome& o : outcomes) {
-            out << o.fieldName << " (" << (o.filter.empty() ? "?" : o.filter) << "): ";
-            if (!o.handled) {
-                out << "not validated: " << o.problem << "\n";
-                allValid = false;
-                continue;
-            }
-            out << (o.valid() ? "valid" : "NOT valid") << ", signer " << narrow(o.signerName) << ", CAdES type "
-                << o.cadesType << (o.modified ? ", document changed afterwards" : "")
-                << (o.certifying ? ", certifying" : "") << "\n";
-            if (!o.statusText.empty()) out << "  " << narrow(o.statusText) << "\n";
-            if (!o.errorMessage.empty()) out << "  " << narrow(o.errorMessage) << "\n";
-            allValid = allValid && o.valid();
+            printValidation(out, o);
+            allValid = allValid && o.handled && o.valid();
         }
         const bool requirements = !option("--require-cert").empty() || !option("--require-t").empty() ||
                                   !option("--require-xlong").empty() || !option("--require-certified").empty();

@@ -15,11 +15,18 @@ namespace zv::host {
 //       [--cades 1|5|93] [--appearance JSON] [--certify 1|2|3] [--lock]
 //   zvpdfhost validate FILE [--require-cert CERT.cer] [--require-t]
 //       [--require-xlong] [--require-certified]
+//   zvpdfhost sign-ui FILE [--page N] [--rect LEFT,TOP,RIGHT,BOTTOM] [--field NAME]
+//       (the handler's dialog chooses the certificate; page from 1, the
+//       rectangle in points; no rectangle: an invisible signature)
+//   zvpdfhost show FILE [FIELD] (the handler's status and properties
+//       dialogs for FIELD, else the first signed field)
 //   common: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]
 //       [--language en|ru] (the host's own messages; English by default)
+//       [--window ID] (the X11 window owning the dialogs; default $WINDOWID)
 //
 // Exit status: 0 done (signed; every signature valid and the requirements
-// met), 1 refused or invalid, 2 wrong usage or an unreadable document.
+// met; the dialogs shown), 1 refused, cancelled or invalid, 2 wrong usage or
+// an unreadable document.
 ZV_EXPORT int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace zv::host

@@ -195,9 +195,16 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     FormScriptContext& scripts = host_.scripts();
     scripts.erase("ErrorInfo.Message");
     scripts.erase("ErrorInfo.Code");
+    // On the user road the handler's failures are alerts it has shown.
+    const std::size_t alertsBefore = host_.alerts().size();
+    auto newestAlert = [&]() {
+        const std::vector<Alert>& alerts = host_.alerts();
+        return alerts.size() > alertsBefore ? alerts.back().text : std::u16string();
+    };
     auto scriptMessage = [&]() { return scripts.value("ErrorInfo.Message").value_or(u""); };
     auto handlerMessage = [&](const std::u16string& fallback) {
         std::u16string m = scriptMessage();
+        if (m.empty() && request.interactive) m = newestAlert();
         if (m.empty() && h->GetTextProperty != nullptr) m = takeText(h->GetTextProperty(h->engine, "exception", 0));
         return Refusal{m.empty() ? fallback : m, decimalCode(scripts.value("ErrorInfo.Code"))};
     };
@@ -209,9 +216,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     ZvDoc* doc = document.asDoc();
     ZvDict_* parameters = request.parameters.get();
     OperationScope operation(h, doc);
-    operation.begin(ZV_OP_SCRIPT, parameters, false);
-    operation.begin(ZV_OP_SIGN, parameters, false);
-    if (h->PerformOperation != nullptr && h->PerformOperation(h->engine, 1, parameters, 0) != 1)
+    const bool withUI = request.interactive;
+    if (!withUI) operation.begin(ZV_OP_SCRIPT, parameters, false);
+    operation.begin(ZV_OP_SIGN, parameters, withUI);
+    if (h->PerformOperation != nullptr && h->PerformOperation(h->engine, 1, parameters, withUI ? 1 : 0) != 1)
         return refused(say(u"The signer's certificate was not found.", u"Сертификат подписанта не найден."));
 
     auto certificates = std::make_unique<ZvDict_>();
@@ -226,6 +234,11 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     if (h->GetSigProperties(h->engine, &properties) != 1 || !scriptMessage().empty())
         return refused(say(u"The signature handler could not prepare the signature.",
                            u"Обработчик подписи не смог подготовить подпись."));
+    if (!certificates->getBinary("0") && withUI && scriptMessage().empty() && newestAlert().empty()) {
+        FieldOutcome cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
     if (!certificates->getBinary("0"))
         return refused(say(u"The signature handler has no certificate to sign with.",
                            u"У обработчика подписи нет сертификата для подписи."));

@@ -24,6 +24,10 @@ struct ZV_EXPORT FieldRequest {
     std::u16string reason, location, contact;
     int certifyPermission = 0;  // 1..3: a certifying signature with DocMDP /P
     bool lock = false;          // the field is made read-only
+    // The user road: the handler asks the user for the certificate, the
+    // form and the appearance in its own dialog instead of reading script
+    // parameters.
+    bool interactive = false;
     // The script parameters for the handler ("oEndUserSignCert", "cadesType", ...).
     std::unique_ptr<ZvDict_> parameters = std::make_unique<ZvDict_>();
 };
@@ -32,6 +36,7 @@ struct FieldOutcome {
     bool signedOk = false;
     std::u16string message;       // why the handler refused (empty on success)
     std::uint32_t errorCode = 0;  // the handler's ErrorInfo.Code, 0 when it gave none
+    bool cancelled = false;       // the user closed the handler's dialog: nothing was written
 };
 
 // The signing road through a handler, in the order the handler expects:
@@ -48,6 +53,13 @@ struct FieldOutcome {
 // ERROR_ALREADY_EXISTS, both before the handler is called. The document
 // file changes only when the signature was written completely; afterwards
 // the open document is stale.
+//
+// The user road (FieldRequest::interactive) begins only operation 1, with
+// user interface, and the handler chooses the certificate in its dialog
+// during GetSigProperties; its failures come as alerts, and the newest
+// alert is the outcome's message. No certificate, no alert and no script
+// message means the user cancelled: the outcome says so and the file is
+// left as it was.
 class ZV_EXPORT FieldSigner {
 public:
     FieldSigner(Host& host, ZvHandlerRecord* handler) : host_(host), handler_(handler) {}

@@ -108,9 +108,10 @@ std::int32_t alert(const char16_t* title, const char16_t* text, std::int32_t ico
 }
 
 ZvWindow modalParent(ZvDoc* document) {
-    // No windows here: a document has no modal parent.
-    (void)document;
-    return 0;
+    // The host draws no windows of its own: an open document's dialogs
+    // belong to the window its embedder named, if any.
+    if (document == nullptr || !host().isOpen(document)) return 0;
+    return static_cast<ZvWindow>(host().options().window);
 }
 void processEvents() {
     guarded<>(0, [] {

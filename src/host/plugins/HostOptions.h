@@ -51,6 +51,10 @@ struct ZV_EXPORT HostOptions {
     bool signInPlace = false;
     // The language of the host's own messages.
     HostLanguage language = HostLanguage::English;
+    // The native window (an X11 window id) that owns the plug-ins' dialogs
+    // for an open document; 0: none. The signature handler shows its
+    // certificate choice only over a document's window.
+    std::uintptr_t window = 0;
 
     static std::vector<TableOffer> defaultTables();
 };

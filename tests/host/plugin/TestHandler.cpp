@@ -32,6 +32,7 @@ struct Engine {
     std::u16string password;
     std::int32_t cadesType = -1;
     bool wantsAppearance = false;
+    bool scripted = false;  // inside operation 13
 };
 
 ZvHandlerRecord record{};
@@ -127,11 +128,13 @@ ZvText* GetTextProperty(void* e, const char* key, std::int32_t) {
 std::int32_t BeginOperation(void* e, ZvDoc*, std::int32_t operation, const ZvText*, ZvDict*, ZvBool16) {
     if (engineOf(e) == nullptr) return -1;
     note(("Begin" + std::to_string(operation)).c_str());
+    if (operation == ZV_OP_SCRIPT) engineOf(e)->scripted = true;
     return operation == 8 || operation > 18 ? 0 : 1;
 }
 std::int32_t EndOperation(void* e, std::int32_t operation) {
     if (engineOf(e) == nullptr) return -1;
     note(("End" + std::to_string(operation)).c_str());
+    if (operation == ZV_OP_SCRIPT) engineOf(e)->scripted = false;
     return 1;
 }
 std::int32_t IsOperationReady(void* e, std::int32_t) { return engineOf(e) ? 1 : -1; }
@@ -147,6 +150,19 @@ std::int32_t PerformOperation(void* e, std::int32_t operation, ZvDict* parameter
     engine->certificate = fromHex(*hex);
     return engine->certificate.empty() || keyFor(engine->certificate).empty() ? 0 : 1;
 }
+// The certificate dialog of the user road; false when it was not shown or
+// the user cancelled it.
+bool chooseInDialog(Engine& engine, ZvDoc* document) {
+    if (g.win->modalParent(document) == 0) {
+        g.view->alert(u"Test", u"No document window for the dialog.", 0);
+        return false;
+    }
+    note("CertificateDialog");
+    if (g.state.dialogCertificate.empty()) return false;
+    engine.certificate = readFile(pkiDir() / g.state.dialogCertificate);
+    return true;
+}
+
 std::int32_t GetSigProperties(void* e, ZvSigPropertiesRequest* r) {
     Engine* engine = engineOf(e);
     if (engine == nullptr) return -1;
@@ -164,6 +180,7 @@ std::int32_t GetSigProperties(void* e, ZvSigPropertiesRequest* r) {
         }
     }
     if (auto pw = text(r->parameters, "password")) engine->password = *pw;
+    if (!engine->scripted && !chooseInDialog(*engine, r->document)) return 1;
     if (engine->certificate.empty()) return 1;
     ZvDict* custom = nullptr;
     std::int32_t type = 0;
@@ -282,6 +299,33 @@ std::int32_t ValidateSignature(void* e, ZvValidateRequest* r) {
     g.forms->runScript(nullptr, cms ? "VerifiedCadesType = \"1\";" : "VerifiedCadesType = \"4294967295\";");
     return 1;
 }
+std::int32_t ShowValidationDialog(void* e, ZvValidationDialogRequest* r) {
+    if (engineOf(e) == nullptr || r == nullptr) return -1;
+    note("ShowValidationDialog");
+    r->showProperties = g.state.showProperties ? 1 : 0;
+    return 1;
+}
+std::int32_t ShowPropertiesDialog(void* e, ZvPropertiesDialogRequest* r) {
+    if (engineOf(e) == nullptr || r == nullptr) return -1;
+    note("ShowPropertiesDialog");
+    g.state.signatureInfo.clear();
+    for (const char* key : {"M", "Location", "ContactInfo", "Reason"}) {
+        const char* value = nullptr;
+        if (g.dict->getString(r->signatureInfo, key, &value)) g.state.signatureInfo[key] = value;
+    }
+    const void* certificate = nullptr;
+    g.state.propertiesCertificateLength = 0;
+    g.dict->getBinary(r->certificates, "0", &certificate, &g.state.propertiesCertificateLength);
+    ZvDict* adbe = nullptr;
+    g.state.propertiesIconState = -1;
+    if (g.dict->getDict(r->result, "ADBE", &adbe)) g.dict->getInt(adbe, "sigIconState", &g.state.propertiesIconState);
+    r->answer = 0;
+    if (!g.state.propertiesAnswers.empty()) {
+        r->answer = g.state.propertiesAnswers.front();
+        g.state.propertiesAnswers.erase(g.state.propertiesAnswers.begin());
+    }
+    return 1;
+}
 ZvText* GetValidationText(ZvDict* result, std::int32_t kind) {
     std::int32_t digest = 0;
     if (result == nullptr || !g.dict->getInt(result, "digest", &digest)) return nullptr;
@@ -374,6 +418,8 @@ bool registerHandler() {
         record.Authenticate = Authenticate;
         record.GetSigValue = GetSigValue;
         record.ValidateSignature = ValidateSignature;
+        record.ShowValidationDialog = ShowValidationDialog;
+        record.ShowPropertiesDialog = ShowPropertiesDialog;
         record.GetValidationText = GetValidationText;
         record.CreateAppearance = CreateAppearance;
         callbacksMade = true;

@@ -35,6 +35,16 @@ struct TestPluginState {
     std::uint32_t signatureSize = 51200;  // what GetSigValue reserves
     bool oversize = false;                // answer a value longer than reserved
     bool failSigning = false;             // GetSigValue refuses with a script message
+    // The user road. The certificate dialog (shown only over a window, as
+    // the real handler's) chooses this test PKI file; empty: the user
+    // cancels it.
+    std::string dialogCertificate;
+    bool showProperties = false;                  // the status dialog's answer
+    std::vector<std::int32_t> propertiesAnswers;  // the properties dialog's answers in turn, then 0
+    // What the last properties dialog was given.
+    std::map<std::string, std::string> signatureInfo;
+    std::uint32_t propertiesCertificateLength = 0;
+    std::int32_t propertiesIconState = -1;  // the result's ADBE sigIconState
 };
 
 using TestPluginStateFn = TestPluginState* (*)();
