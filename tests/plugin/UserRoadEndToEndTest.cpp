@@ -32,6 +32,11 @@ protected:
         testsupport::linkInstalledLayout(install, ZV_LIBRARY_DIR, ZV_UI_LIBRARY);
         ::setenv("ZVPDF_INSTALL_DIR", install.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Named before the host starts: the broker takes its environment
+        // then, and reads the file anew at each dialog.
+        script("");
+        ::setenv("ZVPDF_UI_SCRIPT", scriptFile().c_str(), 1);
+        ::setenv("ZVPDF_UI_SHOTS", ZV_SCREENSHOT_DIR, 1);
     }
     void TearDown() override {
         ::unsetenv("ZVPDF_UI_SCRIPT");
@@ -52,11 +57,8 @@ protected:
         EXPECT_TRUE(pluginRunning()) << (host.plugins().empty() ? "" : host.plugins()[0].failure);
         return host;
     }
-    void script(const std::string& lines) {
-        const fs::path file = scratch_.path() / "user.txt";
-        std::ofstream(file) << lines;
-        ::setenv("ZVPDF_UI_SCRIPT", file.c_str(), 1);
-    }
+    fs::path scriptFile() const { return scratch_.path() / "user.txt"; }
+    void script(const std::string& lines) { std::ofstream(scriptFile()) << lines; }
 
     zv::host::FieldOutcome signInteractively(const fs::path& file) {
         zv::host::PdfDocument* document = host_->openDocument(file);
@@ -101,11 +103,11 @@ protected:
     }
 };
 
-// The certificate choice answers "closed" for now: the user cancelled, and
-// the host stops quietly.
+// The user cancels the certificate choice: the host stops quietly.
 TEST_P(UserRoadEndToEnd, ClosedCertificateChoiceLeavesTheDocumentAsItWas) {
     startHost();
     const fs::path file = blankDocument("doc.pdf");
+    script("certificates click cancel\n");
     const std::string before = readFile(file);
     const zv::host::FieldOutcome outcome = signInteractively(file);
     EXPECT_TRUE(outcome.cancelled) << Zarvena::text::utf16ToUtf8(outcome.message);
@@ -130,13 +132,14 @@ TEST_P(UserRoadEndToEnd, WithoutAWindowTheHandlerRefuses) {
     EXPECT_EQ(readFile(file), before);
 }
 
-// The status dialog answers "no properties" for now: one validation, no
+// The status closed without asking for the properties: one validation, no
 // properties dialog.
 TEST_P(UserRoadEndToEnd, ShowsTheStatusOfASignature) {
     startHost();
     const fs::path file = blankDocument("doc.pdf");
     const Signed answer = sign(file, SignRequest{});
     ASSERT_TRUE(answer.ok()) << answer.error();
+    script("validationStatus click close\n");
     const zv::host::DisplayOutcome o = show(file);
     EXPECT_TRUE(o.problem.empty()) << o.problem;
     EXPECT_TRUE(o.statusShown);
@@ -148,16 +151,16 @@ TEST_P(UserRoadEndToEnd, ShowsTheStatusOfASignature) {
     EXPECT_TRUE(dialogsLibraryLoaded());
 }
 
-// Runs once the certificate choice, status and properties dialogs are
-// drawn: the user chooses the certificate, then asks for the properties
-// and views the signed version (validating again is a hidden button, which
-// the unit tests answer instead).
-TEST_P(UserRoadEndToEnd, DISABLED_TheUserSignsAndLooksAtTheSignature) {
+// The user chooses the certificate, then asks for the properties and views
+// the signed version (validating again is a hidden button, which the unit
+// tests answer instead).
+TEST_P(UserRoadEndToEnd, TheUserSignsAndLooksAtTheSignature) {
     startHost();
     const fs::path file = blankDocument("doc.pdf");
     script(
         "certificates select certificates 0\n"
         "certificates check timestamp 0\n"
+        "certificates shot road-certificates.png\n"
         "certificates click ok\n");
     const zv::host::FieldOutcome signedNow = signInteractively(file);
     ASSERT_TRUE(signedNow.signedOk) << Zarvena::text::utf16ToUtf8(signedNow.message) << alertTexts();
@@ -165,7 +168,9 @@ TEST_P(UserRoadEndToEnd, DISABLED_TheUserSignsAndLooksAtTheSignature) {
     expectOpensslAccepts(file);
 
     script(
+        "validationStatus shot road-status.png\n"
         "validationStatus click properties\n"
+        "signatureProperties shot road-properties.png\n"
         "signatureProperties click viewSigned\n");
     const zv::host::DisplayOutcome o = show(file);
     EXPECT_TRUE(o.problem.empty()) << o.problem;
