@@ -60,7 +60,8 @@ int compareRows(const dialogs::CertificateRow& a, const dialogs::CertificateRow&
         return made;
     }();
     for (const int each : priority(column)) {
-        const int order = collator.compare(QString::fromStdU16String(text(a, each)), QString::fromStdU16String(text(b, each)));
+        const int order =
+            collator.compare(QString::fromStdU16String(text(a, each)), QString::fromStdU16String(text(b, each)));
         if (order != 0) return order;
     }
     return 0;
@@ -108,7 +109,8 @@ void CertificateChoice::select(std::optional<std::size_t> shownRow) {
 std::optional<std::size_t> CertificateChoice::chosenIndex() const {
     if (!selected_) return std::nullopt;
     const auto& chosen = rows_[order_[*selected_]];
-    const auto first = std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return equalTexts(row, chosen); });
+    const auto first =
+        std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return equalTexts(row, chosen); });
     return static_cast<std::size_t>(first - rows_.begin());
 }
 

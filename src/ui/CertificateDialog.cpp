@@ -259,7 +259,8 @@ void CertificateDialog::showState() {
     ok_->setEnabled(choice_.canAccept());
     view_->setEnabled(choice_.canAccept());
     const auto order = choice_.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder;
-    if (list_->header()->sortIndicatorSection() != choice_.sortColumn() || list_->header()->sortIndicatorOrder() != order)
+    if (list_->header()->sortIndicatorSection() != choice_.sortColumn() ||
+        list_->header()->sortIndicatorOrder() != order)
         list_->header()->setSortIndicator(choice_.sortColumn(), order);
     syncing_ = false;
 }
@@ -294,8 +295,7 @@ void CertificateDialog::onEditTsp() {
         QString address;
         if (!chooseTsp_ || chooseTsp_(this, address) == 0) return;
         choice_.takeChosenTsp(address.toStdU16String());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     tspEdit_->setText(qt(choice_.tspAddress()));
 }
 

@@ -286,8 +286,22 @@ void redTag(QPainter& painter, const QSizeF& size) {
     }
 }
 
-enum class Art { Warning, Certified, PersonUnknown, Unknown, Information, Question, Pen, Back, ValidWarning,
-                 Invalid, PenUnknown, Valid, Timestamp, Tag };
+enum class Art {
+    Warning,
+    Certified,
+    PersonUnknown,
+    Unknown,
+    Information,
+    Question,
+    Pen,
+    Back,
+    ValidWarning,
+    Invalid,
+    PenUnknown,
+    Valid,
+    Timestamp,
+    Tag
+};
 
 struct IconEntry {
     std::uint32_t id;
@@ -297,14 +311,14 @@ struct IconEntry {
 };
 
 constexpr IconEntry kIcons[] = {
-    {120, Art::Warning, 30, 30},       {122, Art::Tag, 32, 9},           {123, Art::Warning, 16, 16},
-    {124, Art::Certified, 30, 30},     {125, Art::Certified, 16, 16},    {126, Art::PersonUnknown, 30, 30},
-    {127, Art::PersonUnknown, 16, 16}, {128, Art::Unknown, 30, 30},      {129, Art::Unknown, 16, 16},
-    {130, Art::Information, 30, 30},   {131, Art::Question, 30, 30},     {132, Art::Pen, 30, 30},
-    {133, Art::Pen, 16, 16},           {134, Art::Back, 30, 30},         {135, Art::ValidWarning, 30, 30},
-    {136, Art::ValidWarning, 16, 16},  {137, Art::Invalid, 30, 30},      {138, Art::Invalid, 16, 16},
-    {139, Art::PenUnknown, 30, 30},    {140, Art::PenUnknown, 16, 16},   {141, Art::Valid, 30, 30},
-    {142, Art::Valid, 16, 16},         {143, Art::Tag, 16, 5},           {150, Art::Timestamp, 30, 30},
+    {120, Art::Warning, 30, 30},       {122, Art::Tag, 32, 9},         {123, Art::Warning, 16, 16},
+    {124, Art::Certified, 30, 30},     {125, Art::Certified, 16, 16},  {126, Art::PersonUnknown, 30, 30},
+    {127, Art::PersonUnknown, 16, 16}, {128, Art::Unknown, 30, 30},    {129, Art::Unknown, 16, 16},
+    {130, Art::Information, 30, 30},   {131, Art::Question, 30, 30},   {132, Art::Pen, 30, 30},
+    {133, Art::Pen, 16, 16},           {134, Art::Back, 30, 30},       {135, Art::ValidWarning, 30, 30},
+    {136, Art::ValidWarning, 16, 16},  {137, Art::Invalid, 30, 30},    {138, Art::Invalid, 16, 16},
+    {139, Art::PenUnknown, 30, 30},    {140, Art::PenUnknown, 16, 16}, {141, Art::Valid, 30, 30},
+    {142, Art::Valid, 16, 16},         {143, Art::Tag, 16, 5},         {150, Art::Timestamp, 30, 30},
 };
 
 void paint(QPainter& painter, Art art, const QSize& size) {
@@ -312,18 +326,24 @@ void paint(QPainter& painter, Art art, const QSize& size) {
     const QRectF mark = corner(s);
     const auto rimmed = [&](auto draw) { withRim(painter, size, draw); };
     switch (art) {
-        case Art::Warning: return warningTriangle(painter, whole(s));
-        case Art::Certified: return rosette(painter, whole(s));
+        case Art::Warning:
+            return warningTriangle(painter, whole(s));
+        case Art::Certified:
+            return rosette(painter, whole(s));
         case Art::PersonUnknown:
             person(painter, QRectF(0, s * 0.2, s * 0.8, s * 0.8));
             return rimmed([&](QPainter& p) { questionMark(p, QRectF(s * 0.45, 0, s * 0.55, s * 0.6), kGrey); });
         case Art::Unknown:
             questionMark(painter, QRectF(0, 0, s * 0.8, s * 0.8), kGrey);
             return rimmed([&](QPainter& p) { warningTriangle(p, mark); });
-        case Art::Information: return informationSign(painter, whole(s));
-        case Art::Question: return greenQuestion(painter, whole(s));
-        case Art::Pen: return pen(painter, whole(s));
-        case Art::Back: return backArrow(painter, whole(s));
+        case Art::Information:
+            return informationSign(painter, whole(s));
+        case Art::Question:
+            return greenQuestion(painter, whole(s));
+        case Art::Pen:
+            return pen(painter, whole(s));
+        case Art::Back:
+            return backArrow(painter, whole(s));
         case Art::ValidWarning:
             tick(painter, QRectF(0, 0, s * 0.85, s * 0.85));
             return rimmed([&](QPainter& p) { warningTriangle(p, mark); });
@@ -339,7 +359,8 @@ void paint(QPainter& painter, Art art, const QSize& size) {
         case Art::Timestamp:
             clock(painter, QRectF(0, 0, s * 0.82, s * 0.82));
             return rimmed([&](QPainter& p) { padlock(p, mark); });
-        case Art::Tag: return redTag(painter, size);
+        case Art::Tag:
+            return redTag(painter, size);
     }
 }
 

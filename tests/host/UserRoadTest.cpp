@@ -52,8 +52,7 @@ protected:
         return static_cast<int>(std::count(state_->calls.begin(), state_->calls.end(), name));
     }
     static std::size_t filesIn(const fs::path& folder) {
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
 };
 
@@ -98,8 +97,7 @@ TEST_F(UserRoad, ChosenCertificateSignsLikeTheScriptRoadWithoutItsOperation) {
     auto fields = document->signatureFields();
     ASSERT_EQ(fields.size(), 1u);
     // The handler gave no reason, place or contact: none is written.
-    for (const char* key : {"/Reason", "/Location", "/ContactInfo"})
-        EXPECT_FALSE(fields[0].value.hasKey(key)) << key;
+    for (const char* key : {"/Reason", "/Location", "/ContactInfo"}) EXPECT_FALSE(fields[0].value.hasKey(key)) << key;
     const auto outcomes = zv::host::SignatureValidator(*host_).validateAll(*document);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].valid()) << outcomes[0].problem;
@@ -214,8 +212,8 @@ TEST_F(UserRoad, ToolSignsInteractivelyAndShows) {
     writeFile(file, handmadePdf());
     const std::string before = readFile(file);
     auto tool = [&](const std::string& args) {
-        return run("ZVPDF_USER_HIVE=" + sh(scratch_ / "user.db") + " OPENSSL_CONF=" + sh(TestPki::opensslConf()) +
-                   " " + sh(std::string(ZV_HOST_TOOL)) + " " + args + " --plugins " + sh(pluginFolder()));
+        return run("ZVPDF_USER_HIVE=" + sh(scratch_ / "user.db") + " OPENSSL_CONF=" + sh(TestPki::opensslConf()) + " " +
+                   sh(std::string(ZV_HOST_TOOL)) + " " + args + " --plugins " + sh(pluginFolder()));
     };
     // The test handler's dialog cancels in a fresh process.
     Command c = tool("sign-ui " + sh(file) + " --page 1 --rect 50,150,250,50 --window 1");

@@ -96,11 +96,9 @@ TEST(CertificateChoice, HeaderClicksChooseColumnAndDirection) {
         {0, 0, false, {2, 0, 1}},  // the same column: descending
         {0, 0, true, {1, 0, 2}},   // and back
         {1, 1, true, {2, 0, 1}},   // another column: ascending
-        {2, 2, true, {2, 0, 1}},
-        {2, 2, false, {1, 0, 2}},
-        {3, 3, true, {1, 0, 2}},  // from a descending column to another: ascending
-        {3, 3, false, {2, 0, 1}},
-        {7, 3, false, {2, 0, 1}},  // no such column: nothing changes
+        {2, 2, true, {2, 0, 1}},  {2, 2, false, {1, 0, 2}},
+        {3, 3, true, {1, 0, 2}},                             // from a descending column to another: ascending
+        {3, 3, false, {2, 0, 1}}, {7, 3, false, {2, 0, 1}},  // no such column: nothing changes
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.clicked);
@@ -145,12 +143,13 @@ TEST(CertificateChoice, RowsCompareByTheColumnsPriority) {
 // in a byte compare, "ё" (U+0451) after every other small letter, Latin
 // before Cyrillic; here ё is an accented е and Cyrillic comes first.
 TEST(CertificateChoice, SortsCyrillicByRussianCollation) {
-    const std::vector<std::u16string> subjects = {u"Жук", u"Adams", u"Б", u"ёж", u"Яков", u"а",
-                                                  u"еж", u"Ежов", u"вас", u"Ёлкин"};
+    const std::vector<std::u16string> subjects = {u"Жук", u"Adams", u"Б",    u"ёж",  u"Яков",
+                                                  u"а",   u"еж",    u"Ежов", u"вас", u"Ёлкин"};
     std::vector<CertificateRow> rows;
     for (const auto& subject : subjects) rows.push_back({subject, u"УЦ", u"01.01.2025", u"01.01.2026"});
     CertificateChoice choice(requestWith(rows));
-    const std::vector<std::u16string> expected = {u"а", u"Б", u"вас", u"еж", u"ёж", u"Ежов", u"Ёлкин", u"Жук", u"Яков", u"Adams"};
+    const std::vector<std::u16string> expected = {u"а",    u"Б",     u"вас", u"еж",   u"ёж",
+                                                  u"Ежов", u"Ёлкин", u"Жук", u"Яков", u"Adams"};
     EXPECT_EQ(shownSubjects(choice), expected);
     choice.sortBy(0);
     EXPECT_EQ(shownSubjects(choice), std::vector<std::u16string>(expected.rbegin(), expected.rend()));

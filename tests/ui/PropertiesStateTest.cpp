@@ -17,7 +17,11 @@ TEST(PropertiesState, TextsFollowTheCoresOrderAndMissingOnesAreEmpty) {
     };
     const Case cases[] = {
         {{u"Иванов И. И.", u"2026.12.13 10:00:00 +03'00'", u"Москва", u"ivanov@example.ru", u"Согласовано"},
-         u"Иванов И. И.", u"2026.12.13 10:00:00 +03'00'", u"Москва", u"ivanov@example.ru", u"Согласовано"},
+         u"Иванов И. И.",
+         u"2026.12.13 10:00:00 +03'00'",
+         u"Москва",
+         u"ivanov@example.ru",
+         u"Согласовано"},
         {{u"Signer", u"Date"}, u"Signer", u"Date", u"", u"", u""},
         {{u"", u"", u"", u"Contact"}, u"", u"", u"", u"Contact", u""},
         {{}, u"", u"", u"", u"", u""},

@@ -84,7 +84,8 @@ fs::path SignatureDisplay::writeSignedVersion(const fs::path& document, std::uin
     if (!in) throw HostError(Zarvena::win::ERROR_OPEN_FAILED, document.string() + ": cannot be read");
     const std::string stem = document.stem().string() + "." + fileNamePart(fieldName) + ".signed";
     fs::path made;
-    Zarvena::UniqueFd out = createNew(document.parent_path().empty() ? fs::path(".") : document.parent_path(), stem, made);
+    Zarvena::UniqueFd out =
+        createNew(document.parent_path().empty() ? fs::path(".") : document.parent_path(), stem, made);
     if (!out) {
         std::error_code ec;
         const fs::path temporary = fs::temp_directory_path(ec);
@@ -97,7 +98,8 @@ fs::path SignatureDisplay::writeSignedVersion(const fs::path& document, std::uin
         const int error = bytes.size() == length ? Zarvena::writeAll(out.get(), bytes) : EIO;
         if (error != 0) {
             ::unlink(made.c_str());
-            throw HostError(Zarvena::win::ERROR_WRITE_FAULT, made.string() + ": the signed version could not be written");
+            throw HostError(Zarvena::win::ERROR_WRITE_FAULT,
+                            made.string() + ": the signed version could not be written");
         }
         offset += length;
     }
