@@ -78,7 +78,7 @@ TEST_F(UserRoad, CancelledDialogLeavesTheFileAsItWas) {
     EXPECT_EQ(calls("End1"), 1);
 }
 
-TEST_F(UserRoad, ChosenCertificateSignsLikeTheScriptRoadWithoutItsOperation) {
+TEST_F(UserRoad, ChosenCertificateSignsLikeTheScriptRoad) {
     const fs::path file = scratch_ / "doc.pdf";
     writeFile(file, handmadePdf());
     state_->dialogCertificate = "ee-2012-256.cer";
@@ -86,7 +86,7 @@ TEST_F(UserRoad, ChosenCertificateSignsLikeTheScriptRoadWithoutItsOperation) {
     const zv::host::FieldOutcome outcome = signInteractively(file);
     ASSERT_TRUE(outcome.signedOk) << Zarvena::text::utf16ToUtf8(outcome.message);
     EXPECT_FALSE(outcome.cancelled);
-    EXPECT_EQ(calls("Begin13"), 0);
+    EXPECT_EQ(calls("Begin13"), 1);  // with the user interface
     EXPECT_EQ(calls("CertificateDialog"), 1);
     expectQpdfCheck(file);
     const auto s = signatures(file);

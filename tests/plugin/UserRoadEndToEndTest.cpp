@@ -118,6 +118,18 @@ TEST_P(UserRoadEndToEnd, ClosedCertificateChoiceLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(dialogsLibraryLoaded());
 }
 
+// A script's signing leaves the handler non-interactive for its own road
+// only: the user's next signing in the same host shows the dialog again.
+TEST_P(UserRoadEndToEnd, AUserSigningAfterAScriptSigningAsksAgain) {
+    startHost();
+    const fs::path first = blankDocument("script.pdf");
+    ASSERT_TRUE(sign(first, SignRequest{}).ok());
+    const fs::path second = blankDocument("user.pdf");
+    script("certificates select certificates 0\ncertificates click ok\n");
+    const zv::host::FieldOutcome outcome = signInteractively(second);
+    EXPECT_TRUE(outcome.signedOk) << Zarvena::text::utf16ToUtf8(outcome.message) << alertTexts();
+}
+
 // The handler offers its certificates only over a document's window: a
 // host without one gets its alert as the refusal.
 TEST_P(UserRoadEndToEnd, WithoutAWindowTheHandlerRefuses) {

@@ -217,7 +217,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     ZvDict_* parameters = request.parameters.get();
     OperationScope operation(h, doc);
     const bool withUI = request.interactive;
-    if (!withUI) operation.begin(ZV_OP_SCRIPT, parameters, false);
+    // Both roads open the script bracket, with the user interface only on
+    // the user's: it is where the handler takes its interactive flag, so a
+    // user's signing after a script's is interactive again.
+    operation.begin(ZV_OP_SCRIPT, parameters, withUI);
     operation.begin(ZV_OP_SIGN, parameters, withUI);
     if (h->PerformOperation != nullptr && h->PerformOperation(h->engine, 1, parameters, withUI ? 1 : 0) != 1)
         return refused(say(u"The signer's certificate was not found.", u"Сертификат подписанта не найден."));

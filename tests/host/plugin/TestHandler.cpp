@@ -32,7 +32,7 @@ struct Engine {
     std::u16string password;
     std::int32_t cadesType = -1;
     bool wantsAppearance = false;
-    bool scripted = false;  // inside operation 13
+    bool scripted = false;  // inside operation 13 begun without user interface
 };
 
 ZvHandlerRecord record{};
@@ -125,10 +125,12 @@ ZvText* GetTextProperty(void* e, const char* key, std::int32_t) {
     if (std::strcmp(key, "exception") == 0) return hostText(u"A parameter had an incorrect value.");
     return nullptr;
 }
-std::int32_t BeginOperation(void* e, ZvDoc*, std::int32_t operation, const ZvText*, ZvDict*, ZvBool16) {
+std::int32_t BeginOperation(void* e, ZvDoc*, std::int32_t operation, const ZvText*, ZvDict*, ZvBool16 withUI) {
     if (engineOf(e) == nullptr) return -1;
     note(("Begin" + std::to_string(operation)).c_str());
-    if (operation == ZV_OP_SCRIPT) engineOf(e)->scripted = true;
+    // Like the product's handler: the script bracket with the user interface
+    // is the user's road.
+    if (operation == ZV_OP_SCRIPT) engineOf(e)->scripted = withUI == 0;
     return operation == 8 || operation > 18 ? 0 : 1;
 }
 std::int32_t EndOperation(void* e, std::int32_t operation) {
