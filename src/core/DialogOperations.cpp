@@ -6,9 +6,10 @@
 #include "common/InstallerIds.h"
 #include "contracts/MessageCodes.h"
 #include "core/CertificateList.h"
+#include "core/CertificateView.h"
 #include "core/DialogBinding.h"
-#include "core/DialogViews.h"
 #include "core/Settings.h"
+#include "core/TimestampView.h"
 #include "messages/LanguageIndex.h"
 #include "registry/RegistryTypes.h"
 #include "zvlib/BoundaryGuard.h"
@@ -115,7 +116,9 @@ std::uint32_t selectCertificate(WindowId parent, StoreHandle* store, Certificate
         request.logoPath = textSetting(u"LogoPath");
         request.storeCurrentTsp = [](const std::u16string& address) { storeText(u"CurrentTSP", address); };
         request.viewCertificate = [&list, language](std::size_t index) {
-            return viewOfEntry(list.entries.at(index).certificate, language);
+            dialogs::Shown<dialogs::CertificateView> view;
+            view.view = describeCertificate(list.entries.at(index).certificate, {}, language);
+            return view;
         };
 
         const dialogs::CertificateChoiceResult result = shown->chooseCertificate(request);
@@ -175,8 +178,8 @@ std::uint32_t showSignatureProperties(WindowId parent, const std::uint8_t* certi
         if (texts != nullptr)
             for (int i = 0; i < 5; ++i) request.texts.push_back(texts[i].str());
         request.hasTimestamp = token != nullptr;
-        request.showCertificate = [=] { return viewOfEncoded(certificates, lengths, count, language); };
-        request.showTimestamp = [=] { return viewOfToken(token, tokenLength, language); };
+        request.showCertificate = [=] { return describeEncodedCertificates(certificates, lengths, count, language); };
+        request.showTimestamp = [=] { return describeTimestamp(token, tokenLength, language); };
         put(userAction, shown->showSignatureProperties(request));
         return true;
     });
