@@ -19,6 +19,7 @@ declare -A allowed=(
   [batch]="common contracts host zvlib"
   [util]="batch contracts pki zvlib"
   [ui]="contracts messages registry zvlib"
+  [wizard]="batch common contracts core messages pki registry ui zvlib"
 )
 
 bad=0
