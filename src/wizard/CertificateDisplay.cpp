@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 
 #include "pki/certificates/Certificate.h"
 
@@ -11,7 +10,7 @@ namespace {
 
 // The user's long date format and time format, in local time.
 std::u16string localText(const Zarvena::CDateTime& utc) {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(utc.unixSeconds(), QTimeZone::UTC).toLocalTime();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(utc.unixSeconds(), Qt::UTC).toLocalTime();
     const QLocale locale = QLocale::system();
     // The long time format may name the zone; the box shows local times only.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
