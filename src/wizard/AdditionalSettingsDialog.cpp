@@ -41,9 +41,9 @@ AdditionalSettingsDialog::AdditionalSettingsDialog(AdditionalSettings& settings,
         return made;
     };
     const Row logRow = row(QStringLiteral("log"), QStringLiteral("Директория для журнальных файлов:"), 7);
-    const Row errorRow = row(QStringLiteral("error"), qt(settings_.errorLabel()), 35);
+    const Row errorRow = row(QStringLiteral("error"), qt(settings_.errorLabel()), 39);
     const Row successRow =
-        row(QStringLiteral("success"), QStringLiteral("Директория для документов c правильной подписью:"), 63);
+        row(QStringLiteral("success"), QStringLiteral("Директория для документов c правильной подписью:"), 71);
     log_ = logRow.edit;
     errorLabel_ = errorRow.label;
     error_ = errorRow.edit;
@@ -54,10 +54,10 @@ AdditionalSettingsDialog::AdditionalSettingsDialog(AdditionalSettings& settings,
 
     overwrite_ = new QCheckBox(QStringLiteral(" Перезаписывать файлы с одинаковыми именами"), this);
     overwrite_->setObjectName(QStringLiteral("overwrite"));
-    overwrite_->setGeometry(du.rect(7, 96, 302, 10));
+    overwrite_->setGeometry(du.rect(7, 104, 302, 10));
     ignoreErrors_ = new QCheckBox(QStringLiteral(" Продолжать работу при возникновении ошибок"), this);
     ignoreErrors_->setObjectName(QStringLiteral("ignoreErrors"));
-    ignoreErrors_->setGeometry(du.rect(7, 111, 302, 10));
+    ignoreErrors_->setGeometry(du.rect(7, 119, 302, 10));
 
     ok_ = new QPushButton(QStringLiteral("ОК"), this);
     ok_->setObjectName(QStringLiteral("okButton"));

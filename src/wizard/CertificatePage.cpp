@@ -53,14 +53,14 @@ public:
 
         label(QStringLiteral("Выберите сертификат для подписи документов:"), du.rect(21, 4, 280, 8));
         label(QStringLiteral("Кому выдан:"), du.rect(21, 20, 50, 8));
-        subject_ = readOnly(QStringLiteral("subject"), du.rect(72, 18, 148, 12));
+        subject_ = readOnly(QStringLiteral("subject"), du.rect(72, 18, 140, 12));
         label(QStringLiteral("Кем выдан:"), du.rect(21, 36, 50, 8));
-        issuer_ = readOnly(QStringLiteral("issuer"), du.rect(72, 34, 148, 12));
+        issuer_ = readOnly(QStringLiteral("issuer"), du.rect(72, 34, 140, 12));
 
         validity_ = new QPlainTextEdit(this);
         validity_->setObjectName(QStringLiteral("validity"));
         validity_->setReadOnly(true);
-        validity_->setGeometry(du.rect(21, 51, 199, 44));
+        validity_->setGeometry(du.rect(21, 50, 191, 52));
 
         const auto button = [&](const QString& name, const QString& text, const QRect& at) {
             auto* made = new QPushButton(text, this);
@@ -69,17 +69,17 @@ public:
             return made;
         };
         auto* fromStore =
-            button(QStringLiteral("chooseFromStore"), QStringLiteral("Выбрать из хранилища"), du.rect(226, 17, 88, 14));
+            button(QStringLiteral("chooseFromStore"), QStringLiteral("Выбрать из хранилища"), du.rect(218, 17, 97, 14));
         fromContainer_ = button(QStringLiteral("chooseFromContainer"), QStringLiteral("Выбрать из контейнера"),
-                                du.rect(226, 34, 88, 14));
+                                du.rect(218, 34, 97, 14));
         show_ = button(QStringLiteral("showCertificate"), QStringLiteral("Показать сертификат..."),
-                       du.rect(226, 51, 88, 14));
+                       du.rect(218, 51, 97, 14));
 
-        label(QStringLiteral("PIN-код закрытого ключа (если требуется):"), du.rect(21, 104, 200, 8));
+        label(QStringLiteral("PIN-код закрытого ключа (если требуется):"), du.rect(21, 108, 200, 8));
         pin_ = new QLineEdit(this);
         pin_->setObjectName(QStringLiteral("pin"));
         pin_->setEchoMode(QLineEdit::Password);
-        pin_->setGeometry(du.rect(21, 114, 130, 12));
+        pin_->setGeometry(du.rect(21, 118, 130, 12));
         logic_.setPinSource([this] { return pin_->text().toStdU16String(); });
 
         connect(fromStore, &QPushButton::clicked, this, [this] {

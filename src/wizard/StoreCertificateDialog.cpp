@@ -48,7 +48,7 @@ StoreCertificateDialog::StoreCertificateDialog(StoreCertificateList& list, QWidg
 
     show_ = new QPushButton(QStringLiteral("Просмотр сертификата..."), this);
     show_->setObjectName(QStringLiteral("viewButton"));
-    show_->setGeometry(du.rect(7, 148, 95, 14));
+    show_->setGeometry(du.rect(7, 148, 104, 14));
     show_->setAutoDefault(false);
     ok_ = new QPushButton(QStringLiteral("ОК"), this);
     ok_->setObjectName(QStringLiteral("okButton"));

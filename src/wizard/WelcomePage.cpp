@@ -49,9 +49,11 @@ public:
         title->setFont(big);
         title->setWordWrap(true);
         title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        title->setGeometry(du.rect(115, 8, 195, 24));
+        // Taller than the 24 du the title was drawn in: in the desktop's fonts
+        // the bold 12-point title takes three lines.
+        title->setGeometry(du.rect(115, 5, 198, 33));
 
-        label(QStringLiteral("Этот мастер помогает:"), du.rect(115, 38, 195, 14));
+        label(QStringLiteral("Этот мастер помогает:"), du.rect(115, 40, 195, 12));
         const int dot = std::max(5, du.x(4));
         const struct {
             const char16_t* text;
