@@ -44,17 +44,6 @@ std::unique_ptr<PageView> placeholder(WizardModel& model, MessageSink& messages,
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> chooseFromStore(QWidget*, MessageSink&) { return std::nullopt; }
-void showCertificate(QWidget*, const std::vector<std::uint8_t>&) {}
-
-std::unique_ptr<PageView> makeWelcomeView(WizardModel& m, MessageSink& s) { return placeholder(m, s, PageId::Welcome); }
-std::unique_ptr<PageView> makeSignOrVerifyView(WizardModel& m, MessageSink& s) {
-    return placeholder(m, s, PageId::SignOrVerify);
-}
-std::unique_ptr<PageView> makeFoldersView(WizardModel& m, MessageSink& s) { return placeholder(m, s, PageId::Folders); }
-std::unique_ptr<PageView> makeCertificateView(WizardModel& m, MessageSink& s) {
-    return placeholder(m, s, PageId::Certificate);
-}
 std::unique_ptr<PageView> makeFormatView(WizardModel& m, MessageSink& s) { return placeholder(m, s, PageId::Format); }
 std::unique_ptr<PageView> makeAppearanceView(WizardModel& m, MessageSink& s) {
     return placeholder(m, s, PageId::Appearance);
