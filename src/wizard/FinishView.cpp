@@ -37,12 +37,12 @@ public:
 
         auto* openLog = new QPushButton(QStringLiteral("Открыть журнал"), this);
         openLog->setObjectName(QStringLiteral("openLog"));
-        openLog->setGeometry(du.rect(115, 136, 130, 14));
+        openLog->setGeometry(du.rect(115, 136, 150, 14));
         connect(openLog, &QPushButton::clicked, this, [this] { logic_.openLog(); });
 
         auto* openSigned = new QPushButton(QStringLiteral("Открыть подписанные документы"), this);
         openSigned->setObjectName(QStringLiteral("openSigned"));
-        openSigned->setGeometry(du.rect(115, 154, 130, 14));
+        openSigned->setGeometry(du.rect(115, 154, 150, 14));
         connect(openSigned, &QPushButton::clicked, this, [this] { logic_.openSignedDocuments(); });
 
         // The outcome as icon and line; kept hidden, the summary says it.

@@ -24,7 +24,9 @@ public:
 
         status_ = new QLabel(this);
         status_->setObjectName(QStringLiteral("status"));
-        status_->setGeometry(du.rect(7, 4, 303, 10));
+        status_->setWordWrap(true);
+        status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        status_->setGeometry(du.rect(7, 4, 303, 12));
 
         progress_ = new QProgressBar(this);
         progress_->setObjectName(QStringLiteral("progress"));
@@ -65,6 +67,9 @@ public:
             list_->show();
         }
         progress_->setVisible(logic_.running());
+        // Without the bar an error text may take two lines.
+        const ui::DialogUnits du(font());
+        status_->setGeometry(du.rect(7, 4, 303, logic_.running() ? 12 : 28));
         progress_->setRange(0, std::max(0, logic_.total()));
         progress_->setValue(logic_.position());
 

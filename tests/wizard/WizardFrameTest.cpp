@@ -68,17 +68,17 @@ QMessageBox* messageBox(const QString& name) {
 
 // Answers the next message box `name` by pressing `button`, after `look`.
 void answerBox(const QString& name, const QString& button, std::function<void(QMessageBox&)> look = {}) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [=] {
+    auto* poll = new QTimer(QCoreApplication::instance());  // the application owns it until it ends itself
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
         QMessageBox* box = messageBox(name);
-        if (box == nullptr) {
-            QTimer::singleShot(10, *attempt);
-            return;
-        }
+        if (box == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
         if (look) look(*box);
         box->findChild<QPushButton*>(button)->click();
-    };
-    QTimer::singleShot(0, *attempt);
+    });
+    poll->start();
 }
 
 class WizardFrameTest : public ::testing::Test {
@@ -284,7 +284,7 @@ TEST_F(WizardFrameTest, CancelOnAnOrdinaryPageClosesTheWizard) {
     EXPECT_EQ(frame().result(), QDialog::Rejected);
 }
 
-TEST_F(WizardFrameTest, ClosingDuringARunStopsTheBatchFirst) {
+TEST_F(WizardFrameTest, ClosingDuringARunAsksFirst) {
     Gate gate;
     FakeScript script{std::vector<std::uint32_t>(4, 0)};
     script.waitBeforeOutcomeOf = 2;
