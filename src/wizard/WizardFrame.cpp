@@ -56,8 +56,26 @@ QPushButton* button(const char16_t* caption, const char* name, QWidget* parent) 
 
 }  // namespace
 
+WizardFrame::ViewMaker WizardFrame::pageViews() {
+    return [](PageId id, WizardModel& model, MessageSink& messages) -> std::unique_ptr<PageView> {
+        switch (id) {
+            case PageId::Welcome: return makeWelcomeView(model, messages);
+            case PageId::SignOrVerify: return makeSignOrVerifyView(model, messages);
+            case PageId::Folders: return makeFoldersView(model, messages);
+            case PageId::Certificate: return makeCertificateView(model, messages);
+            case PageId::Format: return makeFormatView(model, messages);
+            case PageId::Appearance: return makeAppearanceView(model, messages);
+            case PageId::Reason: return makeReasonView(model, messages);
+            case PageId::Requirements: return makeRequirementsView(model, messages);
+            case PageId::Progress:
+            case PageId::Finish: break;
+        }
+        return nullptr;
+    };
+}
+
 WizardFrame::WizardFrame(WizardModel& model, std::unique_ptr<BatchJob> job, FinishLogic::Opener opener,
-                         QWidget* parent)
+                         const ViewMaker& makeView, QWidget* parent)
     : QDialog(parent), model_(model), messages_(this) {
     setObjectName(QStringLiteral("wizard"));
     setWindowTitle(qt(kWizardCaption));
@@ -66,14 +84,8 @@ WizardFrame::WizardFrame(WizardModel& model, std::unique_ptr<BatchJob> job, Fini
     body_ = new SheetBody(this);
     body_->setObjectName(QStringLiteral("sheet"));
 
-    views_[PageId::Welcome] = makeWelcomeView(model_, messages_);
-    views_[PageId::SignOrVerify] = makeSignOrVerifyView(model_, messages_);
-    views_[PageId::Folders] = makeFoldersView(model_, messages_);
-    views_[PageId::Certificate] = makeCertificateView(model_, messages_);
-    views_[PageId::Format] = makeFormatView(model_, messages_);
-    views_[PageId::Appearance] = makeAppearanceView(model_, messages_);
-    views_[PageId::Reason] = makeReasonView(model_, messages_);
-    views_[PageId::Requirements] = makeRequirementsView(model_, messages_);
+    for (int id = static_cast<int>(PageId::Welcome); id <= static_cast<int>(PageId::Requirements); ++id)
+        views_[static_cast<PageId>(id)] = makeView(static_cast<PageId>(id), model_, messages_);
     views_[PageId::Progress] = makeProgressView(model_, messages_, std::move(job), makeQtUiQueue());
     views_[PageId::Finish] = makeFinishView(model_, messages_, std::move(opener));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,9 +25,14 @@ class SheetBody;
 // the Back/Next/Finish/Cancel row. It shows what the flow decides.
 class WizardFrame : public QDialog {
 public:
+    // Makes the view of one of the pages 1 to 8.
+    using ViewMaker = std::function<std::unique_ptr<PageView>(PageId, WizardModel&, MessageSink&)>;
+    // The pages' own views (PageViews.h).
+    static ViewMaker pageViews();
+
     // `job` runs the batch of page 9; `opener` serves page 10's buttons.
     WizardFrame(WizardModel& model, std::unique_ptr<BatchJob> job, FinishLogic::Opener opener,
-                QWidget* parent = nullptr);
+                const ViewMaker& makeView = pageViews(), QWidget* parent = nullptr);
     ~WizardFrame() override;
 
     WizardFlow& flow() { return *flow_; }

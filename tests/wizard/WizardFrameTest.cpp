@@ -81,11 +81,63 @@ void answerBox(const QString& name, const QString& button, std::function<void(QM
     poll->start();
 }
 
+// Pages 1 to 8 as simple as the frame allows: Next always enabled (Next
+// only on the welcome page), the header texts of the real pages, "Запуск"
+// on pages 7 and 8. The runs below need no input on them.
+class StubLogic : public PageLogic {
+public:
+    StubLogic(WizardModel& model, MessageSink& messages, PageId id) : PageLogic(model, messages), id_(id) {}
+    PageId id() const override { return id_; }
+    bool isCover() const override { return id_ == PageId::Welcome; }
+    std::u16string title() const override {
+        switch (id_) {
+            case PageId::SignOrVerify: return u"Выбор действия с пакетом документов";
+            case PageId::Requirements: return u"Параметры подписи";
+            default: return u"Страница";
+        }
+    }
+    std::u16string subtitle() const override {
+        if (id_ == PageId::Requirements)
+            return u"Укажите требуемый вид подписи: сертифицирующая или обычная. Также можно указать дополнительные "
+                   u"критерии для поиска подписи.";
+        return u"Подзаголовок страницы";
+    }
+    unsigned buttons() const override { return id_ == PageId::Welcome ? NextButton : BackButton | NextButton; }
+    std::u16string nextCaption() const override {
+        return id_ == PageId::Reason || id_ == PageId::Requirements ? u"Запуск" : u"";
+    }
+
+private:
+    PageId id_;
+};
+
+class StubView : public PageView {
+public:
+    StubView(WizardModel& model, MessageSink& messages, PageId id) : logic_(model, messages, id) {
+        auto* label = new QLabel(QStringLiteral("Страница %1").arg(static_cast<int>(id)), this);
+        label->move(isCover() ? 200 : 10, 10);
+    }
+    PageLogic& logic() override { return logic_; }
+    void refresh() override {}
+
+private:
+    bool isCover() const { return logic_.isCover(); }
+    StubLogic logic_;
+};
+
+WizardFrame::ViewMaker stubViews() {
+    return [](PageId id, WizardModel& model, MessageSink& messages) -> std::unique_ptr<PageView> {
+        return std::make_unique<StubView>(model, messages, id);
+    };
+}
+
 class WizardFrameTest : public ::testing::Test {
 protected:
-    void makeFrame(FakeScript script, Gate* gate = nullptr) {
+    // The frame over a fake engine, with the stub pages or (realPages) the pages' own views.
+    void makeFrame(FakeScript script, Gate* gate = nullptr, bool realPages = false) {
         frame_ = std::make_unique<WizardFrame>(model, std::make_unique<FakeBatchJob>(std::move(script), gate),
-                                               [this](const std::u16string& path) { opened.push_back(path); });
+                                               [this](const std::u16string& path) { opened.push_back(path); },
+                                               realPages ? WizardFrame::pageViews() : stubViews());
         frame_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     }
@@ -95,7 +147,7 @@ protected:
         ASSERT_TRUE(button("nextButton")->isEnabled());
         QTest::mouseClick(button("nextButton"), Qt::LeftButton);
     }
-    // Presses Next until page 9 shows (the pages are stand-ins until theirs land).
+    // Presses Next until page 9 shows.
     void walkToProgress() {
         for (int i = 0; i < 10 && frame().flow().current() != PageId::Progress; ++i) clickNext();
         ASSERT_EQ(frame().flow().current(), PageId::Progress);
@@ -113,7 +165,7 @@ private:
 };
 
 TEST_F(WizardFrameTest, CoverAndInnerPages) {
-    makeFrame(FakeScript{{0}});
+    makeFrame(FakeScript{{0}}, nullptr, true);
     EXPECT_EQ(frame().windowTitle(), QStringLiteral("Мастер пакетной работы с электронной подписью"));
     EXPECT_EQ(frame().flow().current(), PageId::Welcome);
     // A cover page has no header (the welcome page's stand-in is no cover).
@@ -137,10 +189,22 @@ TEST_F(WizardFrameTest, CoverAndInnerPages) {
 
 TEST_F(WizardFrameTest, HiddenStartPageOpensOnTheModePage) {
     model.hideStartPage = true;
-    makeFrame(FakeScript{{0}});
+    makeFrame(FakeScript{{0}}, nullptr, true);
     EXPECT_EQ(frame().flow().current(), PageId::SignOrVerify);
     EXPECT_TRUE(frame().view(PageId::SignOrVerify).isVisible());
     EXPECT_FALSE(frame().view(PageId::Welcome).isVisible());
+}
+
+TEST_F(WizardFrameTest, StartCaptionAndTheLongestHeader) {
+    model.mode = Mode::Verify;
+    makeFrame(FakeScript{{0}});
+    for (int i = 0; i < 3; ++i) clickNext();
+    ASSERT_EQ(frame().flow().current(), PageId::Requirements);
+    EXPECT_EQ(button("nextButton")->text(), QStringLiteral("Запуск"));
+    screenshot(frame(), QStringLiteral("wizard-frame-header-long.png"));
+    QTest::mouseClick(button("backButton"), Qt::LeftButton);
+    EXPECT_EQ(frame().flow().current(), PageId::Folders);
+    EXPECT_EQ(button("nextButton")->text(), QStringLiteral("Далее >"));
 }
 
 // A sign run of ten documents, stopped in the third, through the window.
