@@ -18,6 +18,8 @@
 #include <memory>
 
 #include "FakeBatchJob.h"
+#include "RecordingSink.h"
+#include "wizard/RunViews.h"
 #include "batch/HostDetection.h"
 #include "wizard/PageView.h"
 #include "wizard/WizardProgram.h"
@@ -363,6 +365,34 @@ TEST_F(WizardFrameTest, ClosingDuringARunAsksFirst) {
     ASSERT_TRUE(waitForEnd());
     frame().close();
     EXPECT_FALSE(frame().isVisible());
+}
+
+// Page 9 over the real engine and the Qt queue: a folder without documents
+// never starts the host, and the run ends with its log written.
+TEST(EngineRunTest, EmptyFolderEndsWithItsLog) {
+    const std::filesystem::path root =
+        std::filesystem::path(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") / "engine-run";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "in");
+    for (const Mode mode : {Mode::Sign, Mode::Verify}) {
+        WizardModel model;
+        model.mode = mode;
+        model.settings.DirInForSign = (root / "in").u16string();
+        model.settings.DirTrueForSign = (root / "out").u16string();
+        model.settings.DirInForVerify = (root / "in").u16string();
+        model.settings.DirLog = (root / "logs").u16string();
+        test::RecordingSink sink;
+        const std::unique_ptr<PageView> page = makeProgressView(model, sink, makeEngineJob(), makeQtUiQueue());
+        page->logic().create();
+        auto& stop = dynamic_cast<BatchStop&>(page->logic());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stop.batchEnded(); }, 10000));
+        EXPECT_EQ(model.runResult, 0u);
+        EXPECT_EQ(model.totalCount, 0);
+        EXPECT_EQ(model.successfulCount, 0);
+        ASSERT_FALSE(model.logPath.empty());
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(model.logPath)));
+        EXPECT_EQ(page->logic().buttons(), NextButton);
+    }
 }
 
 TEST(WizardProgramTest, HostMissingMessage) {
