@@ -3,6 +3,7 @@
 
 #include "batch/AutomationHost.h"
 #include "batch/BatchEngine.h"
+#include "batch/InterruptSignals.h"
 #include "wizard/BatchJob.h"
 
 namespace zv::wizard {
@@ -27,6 +28,14 @@ public:
             std::optional<batch::AutomationHost>& host;
             ~EndHost() { host.reset(); }
         } endHost{host_};
+        // Ctrl-C or SIGTERM during the run stops it as the user's stop
+        // does: the document in hand is finished or rolled back first.
+        const batch::InterruptSignals signals;
+        engine_.setStopRequest([&signals] { return signals.requested(); });
+        struct Forget {
+            batch::BatchEngine& engine;
+            ~Forget() { engine.setStopRequest({}); }
+        } forget{engine_};
         const std::uint32_t code =
             mode == Mode::Verify ? engine_.RunVerify(successful) : engine_.RunSign(successful);
         // Signed files are flushed once, at the end, as the console tool does.
