@@ -36,8 +36,7 @@ public:
             batch::BatchEngine& engine;
             ~Forget() { engine.setStopRequest({}); }
         } forget{engine_};
-        const std::uint32_t code =
-            mode == Mode::Verify ? engine_.RunVerify(successful) : engine_.RunSign(successful);
+        const std::uint32_t code = mode == Mode::Verify ? engine_.RunVerify(successful) : engine_.RunSign(successful);
         // Signed files are flushed once, at the end, as the console tool does.
         const std::uint32_t flushed = host_->flushSaves();
         return code != 0 ? code : flushed;

@@ -10,9 +10,12 @@ namespace {
 
 QMessageBox::Icon iconOf(Message::Icon icon) {
     switch (icon) {
-        case Message::Icon::Warning: return QMessageBox::Warning;
-        case Message::Icon::Question: return QMessageBox::Question;
-        case Message::Icon::Error: return QMessageBox::Critical;
+        case Message::Icon::Warning:
+            return QMessageBox::Warning;
+        case Message::Icon::Question:
+            return QMessageBox::Question;
+        case Message::Icon::Error:
+            return QMessageBox::Critical;
     }
     return QMessageBox::Critical;
 }

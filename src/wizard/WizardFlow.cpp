@@ -6,33 +6,53 @@ namespace zv::wizard {
 
 std::optional<PageId> pageAfterNext(PageId page, Mode mode) {
     switch (page) {
-        case PageId::Welcome: return PageId::SignOrVerify;
-        case PageId::SignOrVerify: return PageId::Folders;
-        case PageId::Folders: return mode == Mode::Verify ? PageId::Requirements : PageId::Certificate;
-        case PageId::Certificate: return PageId::Format;
-        case PageId::Format: return PageId::Appearance;
-        case PageId::Appearance: return PageId::Reason;
-        case PageId::Reason: return PageId::Progress;
-        case PageId::Requirements: return PageId::Progress;
-        case PageId::Progress: return PageId::Finish;
-        case PageId::Finish: return std::nullopt;
+        case PageId::Welcome:
+            return PageId::SignOrVerify;
+        case PageId::SignOrVerify:
+            return PageId::Folders;
+        case PageId::Folders:
+            return mode == Mode::Verify ? PageId::Requirements : PageId::Certificate;
+        case PageId::Certificate:
+            return PageId::Format;
+        case PageId::Format:
+            return PageId::Appearance;
+        case PageId::Appearance:
+            return PageId::Reason;
+        case PageId::Reason:
+            return PageId::Progress;
+        case PageId::Requirements:
+            return PageId::Progress;
+        case PageId::Progress:
+            return PageId::Finish;
+        case PageId::Finish:
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<PageId> pageAfterBack(PageId page, Mode mode) {
     switch (page) {
-        case PageId::Welcome: return std::nullopt;
-        case PageId::SignOrVerify: return PageId::Welcome;
-        case PageId::Folders: return PageId::SignOrVerify;
-        case PageId::Certificate: return PageId::Folders;
-        case PageId::Format: return PageId::Certificate;
-        case PageId::Appearance: return PageId::Format;
-        case PageId::Reason: return PageId::Appearance;
-        case PageId::Requirements: return PageId::Folders;
-        case PageId::Progress: return mode == Mode::Verify ? PageId::Requirements : PageId::Reason;
+        case PageId::Welcome:
+            return std::nullopt;
+        case PageId::SignOrVerify:
+            return PageId::Welcome;
+        case PageId::Folders:
+            return PageId::SignOrVerify;
+        case PageId::Certificate:
+            return PageId::Folders;
+        case PageId::Format:
+            return PageId::Certificate;
+        case PageId::Appearance:
+            return PageId::Format;
+        case PageId::Reason:
+            return PageId::Appearance;
+        case PageId::Requirements:
+            return PageId::Folders;
+        case PageId::Progress:
+            return mode == Mode::Verify ? PageId::Requirements : PageId::Reason;
         // The batch ran: there is no way back.
-        case PageId::Finish: return std::nullopt;
+        case PageId::Finish:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -74,9 +94,7 @@ std::u16string WizardFlow::nextCaption() const {
     return caption.empty() ? std::u16string(kNextCaption) : caption;
 }
 
-std::u16string WizardFlow::cancelCaption() const {
-    return current_ == PageId::Finish ? kCloseCaption : kCancelCaption;
-}
+std::u16string WizardFlow::cancelCaption() const { return current_ == PageId::Finish ? kCloseCaption : kCancelCaption; }
 
 bool WizardFlow::next() {
     if ((buttons() & NextButton) == 0) return false;

@@ -59,16 +59,25 @@ QPushButton* button(const char16_t* caption, const char* name, QWidget* parent) 
 WizardFrame::ViewMaker WizardFrame::pageViews() {
     return [](PageId id, WizardModel& model, MessageSink& messages) -> std::unique_ptr<PageView> {
         switch (id) {
-            case PageId::Welcome: return makeWelcomeView(model, messages);
-            case PageId::SignOrVerify: return makeSignOrVerifyView(model, messages);
-            case PageId::Folders: return makeFoldersView(model, messages);
-            case PageId::Certificate: return makeCertificateView(model, messages);
-            case PageId::Format: return makeFormatView(model, messages);
-            case PageId::Appearance: return makeAppearanceView(model, messages);
-            case PageId::Reason: return makeReasonView(model, messages);
-            case PageId::Requirements: return makeRequirementsView(model, messages);
+            case PageId::Welcome:
+                return makeWelcomeView(model, messages);
+            case PageId::SignOrVerify:
+                return makeSignOrVerifyView(model, messages);
+            case PageId::Folders:
+                return makeFoldersView(model, messages);
+            case PageId::Certificate:
+                return makeCertificateView(model, messages);
+            case PageId::Format:
+                return makeFormatView(model, messages);
+            case PageId::Appearance:
+                return makeAppearanceView(model, messages);
+            case PageId::Reason:
+                return makeReasonView(model, messages);
+            case PageId::Requirements:
+                return makeRequirementsView(model, messages);
             case PageId::Progress:
-            case PageId::Finish: break;
+            case PageId::Finish:
+                break;
         }
         return nullptr;
     };
@@ -240,13 +249,17 @@ void WizardFrame::updateButtons() {
 }
 
 void WizardFrame::next() {
-    if (flow_->next()) showCurrent();
-    else updateButtons();
+    if (flow_->next())
+        showCurrent();
+    else
+        updateButtons();
 }
 
 void WizardFrame::back() {
-    if (flow_->back()) showCurrent();
-    else updateButtons();
+    if (flow_->back())
+        showCurrent();
+    else
+        updateButtons();
 }
 
 void WizardFrame::finish() {

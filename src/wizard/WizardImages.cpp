@@ -105,7 +105,8 @@ QPixmap watermarkImage(const QSize& size) {
     const qreal sheetWidth = w * 0.56;
     const QRectF sheet(w * 0.2, h * 0.3, sheetWidth, sheetWidth * 1.35);
     drawSheet(painter, sheet);
-    drawSeal(painter, QPointF(sheet.right() - sheetWidth * 0.05, sheet.bottom() - sheetWidth * 0.12), sheetWidth * 0.24);
+    drawSeal(painter, QPointF(sheet.right() - sheetWidth * 0.05, sheet.bottom() - sheetWidth * 0.12),
+             sheetWidth * 0.24);
     return pixmap;
 }
 

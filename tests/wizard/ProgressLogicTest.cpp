@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,8 +53,8 @@ protected:
     }
     // Page 10 as the wizard shows it after this run.
     std::unique_ptr<FinishLogic> finish() {
-        auto logic = std::make_unique<FinishLogic>(model, sink,
-                                                   [this](const std::u16string& path) { opened.push_back(path); });
+        auto logic =
+            std::make_unique<FinishLogic>(model, sink, [this](const std::u16string& path) { opened.push_back(path); });
         logic->activate();
         return logic;
     }
@@ -108,8 +108,8 @@ TEST_F(ProgressLogicTest, EachDocumentGetsARowAndTheStatusLineCounts) {
     EXPECT_EQ(page().status(), u"Выполняется подпись документа 3 из 10");
     EXPECT_EQ(page().documentName(), u"doc03.pdf");
     EXPECT_EQ(page().position(), 2);
-    EXPECT_EQ(page().rows(), (std::vector<DocumentRow>{
-                                 {u"doc01.pdf", u"Успех"}, {u"doc02.pdf", u"Ошибка"}, {u"doc03.pdf", u"..."}}));
+    EXPECT_EQ(page().rows(),
+              (std::vector<DocumentRow>{{u"doc01.pdf", u"Успех"}, {u"doc02.pdf", u"Ошибка"}, {u"doc03.pdf", u"..."}}));
     gate.open();
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(page().rows().size(), 10u);
@@ -180,23 +180,29 @@ const std::u16string kAccessDenied = Zarvena::systemErrorText(0x80070005u);
 
 INSTANTIATE_TEST_SUITE_P(
     Results, BatchEnd,
-    ::testing::Values(
-        EndCase{"ThreeOfTenFailedWithErrorsIgnored", Mode::Sign, tenWithFailures({2, 5, 9}), 0,
-                u"Подписание пакета документов PDF завершено", u"Нажмите кнопку \"Далее\"", 0, 7, true,
-                u"Всего документов PDF: 10\r\nПодписано: 7\r\nНе подписано: 3"},
-        EndCase{"VerifiedAll", Mode::Verify, tenWithFailures({}), 0, u"Проверка пакета документов PDF завершена",
-                u"Нажмите кнопку \"Далее\"", 0, 10, true,
-                u"Всего документов PDF: 10\r\nУспешно проверено: 10\r\nНе проверено: 0"},
-        EndCase{"PositiveCodeCountsAsSuccess", Mode::Sign, tenWithFailures({4}), 80,
-                u"Подписание пакета документов PDF завершено", u"Нажмите кнопку \"Далее\"", 80, 9, true,
-                u"Всего документов PDF: 10\r\nПодписано: 9\r\nНе подписано: 1"},
-        EndCase{"NegativeCodeShowsTheSystemText", Mode::Sign, tenWithFailures({1}), 0x80070005u,
-                u"Ошибка: " + kAccessDenied,
-                u"Для просмотра подробной информации об ошибке нажмите кнопку \"Далее\"", 0x80070005u, 9, false,
-                kAccessDenied + u" (0x80070005 )"},
-        EndCase{"EmptyFolder", Mode::Verify, {}, 0, u"Проверка пакета документов PDF завершена",
-                u"Нажмите кнопку \"Далее\"", 0, 0, true,
-                u"Всего документов PDF: 0\r\nУспешно проверено: 0\r\nНе проверено: 0"}),
+    ::testing::Values(EndCase{"ThreeOfTenFailedWithErrorsIgnored", Mode::Sign, tenWithFailures({2, 5, 9}), 0,
+                              u"Подписание пакета документов PDF завершено", u"Нажмите кнопку \"Далее\"", 0, 7, true,
+                              u"Всего документов PDF: 10\r\nПодписано: 7\r\nНе подписано: 3"},
+                      EndCase{"VerifiedAll", Mode::Verify, tenWithFailures({}), 0,
+                              u"Проверка пакета документов PDF завершена", u"Нажмите кнопку \"Далее\"", 0, 10, true,
+                              u"Всего документов PDF: 10\r\nУспешно проверено: 10\r\nНе проверено: 0"},
+                      EndCase{"PositiveCodeCountsAsSuccess", Mode::Sign, tenWithFailures({4}), 80,
+                              u"Подписание пакета документов PDF завершено", u"Нажмите кнопку \"Далее\"", 80, 9, true,
+                              u"Всего документов PDF: 10\r\nПодписано: 9\r\nНе подписано: 1"},
+                      EndCase{"NegativeCodeShowsTheSystemText", Mode::Sign, tenWithFailures({1}), 0x80070005u,
+                              u"Ошибка: " + kAccessDenied,
+                              u"Для просмотра подробной информации об ошибке нажмите кнопку \"Далее\"", 0x80070005u, 9,
+                              false, kAccessDenied + u" (0x80070005 )"},
+                      EndCase{"EmptyFolder",
+                              Mode::Verify,
+                              {},
+                              0,
+                              u"Проверка пакета документов PDF завершена",
+                              u"Нажмите кнопку \"Далее\"",
+                              0,
+                              0,
+                              true,
+                              u"Всего документов PDF: 0\r\nУспешно проверено: 0\r\nНе проверено: 0"}),
     [](const ::testing::TestParamInfo<EndCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ProgressLogicTest, StopDuringTheThirdOfTenDocuments) {
@@ -233,8 +239,9 @@ TEST_F(ProgressLogicTest, StopDuringTheThirdOfTenDocuments) {
 
     const auto result = finish();
     EXPECT_TRUE(result->succeeded());
-    EXPECT_EQ(result->summary(),
-              u"Действие было отменено пользователем\r\n\r\nВсего документов PDF: 10\r\nПодписано: 3\r\nНе подписано: 7");
+    EXPECT_EQ(
+        result->summary(),
+        u"Действие было отменено пользователем\r\n\r\nВсего документов PDF: 10\r\nПодписано: 3\r\nНе подписано: 7");
 }
 
 // Errors the engine raises end the batch like a failed run; nothing waits.
@@ -266,8 +273,8 @@ TEST_P(EngineRaises, TheResultPageShowsTheError) {
     EXPECT_FALSE(result->succeeded());
     char code[16];
     std::snprintf(code, sizeof code, "%#lx", static_cast<unsigned long>(c.runResult));
-    EXPECT_EQ(result->summary(), Zarvena::systemErrorText(c.runResult) + u" (" +
-                                    std::u16string(code, code + std::strlen(code)) + u" )");
+    EXPECT_EQ(result->summary(),
+              Zarvena::systemErrorText(c.runResult) + u" (" + std::u16string(code, code + std::strlen(code)) + u" )");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -121,8 +121,8 @@ struct NavigationCase {
     const char* name;
     Mode mode;
     PageId from;
-    bool next;                    // else Back
-    std::optional<PageId> to;     // nullopt: stays
+    bool next;                 // else Back
+    std::optional<PageId> to;  // nullopt: stays
 };
 
 class NavigationTable : public WizardFlowTest, public ::testing::WithParamInterface<NavigationCase> {};

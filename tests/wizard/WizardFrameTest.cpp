@@ -19,9 +19,9 @@
 
 #include "FakeBatchJob.h"
 #include "RecordingSink.h"
-#include "wizard/RunViews.h"
 #include "batch/HostDetection.h"
 #include "wizard/PageView.h"
+#include "wizard/RunViews.h"
 #include "wizard/WizardProgram.h"
 
 namespace zv::wizard {
@@ -63,7 +63,8 @@ void screenshot(QWidget& widget, const QString& name) {
 // The visible message box with that object name, once it is up.
 QMessageBox* messageBox(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible() && box->objectName() == name)
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box != nullptr && box->isVisible() && box->objectName() == name)
             return box;
     return nullptr;
 }
@@ -93,9 +94,12 @@ public:
     bool isCover() const override { return id_ == PageId::Welcome; }
     std::u16string title() const override {
         switch (id_) {
-            case PageId::SignOrVerify: return u"Выбор действия с пакетом документов";
-            case PageId::Requirements: return u"Параметры подписи";
-            default: return u"Страница";
+            case PageId::SignOrVerify:
+                return u"Выбор действия с пакетом документов";
+            case PageId::Requirements:
+                return u"Параметры подписи";
+            default:
+                return u"Страница";
         }
     }
     std::u16string subtitle() const override {
@@ -137,9 +141,10 @@ class WizardFrameTest : public ::testing::Test {
 protected:
     // The frame over a fake engine, with the stub pages or (realPages) the pages' own views.
     void makeFrame(FakeScript script, Gate* gate = nullptr, bool realPages = false) {
-        frame_ = std::make_unique<WizardFrame>(model, std::make_unique<FakeBatchJob>(std::move(script), gate),
-                                               [this](const std::u16string& path) { opened.push_back(path); },
-                                               realPages ? WizardFrame::pageViews() : stubViews());
+        frame_ = std::make_unique<WizardFrame>(
+            model, std::make_unique<FakeBatchJob>(std::move(script), gate),
+            [this](const std::u16string& path) { opened.push_back(path); },
+            realPages ? WizardFrame::pageViews() : stubViews());
         frame_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     }
@@ -313,16 +318,31 @@ TEST_P(ResultPages, RunToTheEndAndFinish) {
     EXPECT_EQ(frame().result(), QDialog::Accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothModes, ResultPages,
-    ::testing::Values(ResultPageCase{"Sign", Mode::Sign, {0, 5, 0, 0, 0, 5, 0, 0, 0, 0}, 0,
-                                     "wizard-frame-progress-sign.png", "wizard-frame-progress-done-sign.png",
-                                     "wizard-frame-finish-sign.png"},
-                      ResultPageCase{"Verify", Mode::Verify, {0, 0, 0, 0, 0, 0}, 0, "wizard-frame-progress-verify.png",
-                                     "wizard-frame-progress-done-verify.png", "wizard-frame-finish-verify.png"},
-                      ResultPageCase{"Failure", Mode::Sign, {0, 0, 0, 5}, 0x80090016u, nullptr,
-                                     "wizard-frame-progress-failed.png", "wizard-frame-finish-failed.png"}),
-    [](const ::testing::TestParamInfo<ResultPageCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothModes, ResultPages,
+                         ::testing::Values(ResultPageCase{"Sign",
+                                                          Mode::Sign,
+                                                          {0, 5, 0, 0, 0, 5, 0, 0, 0, 0},
+                                                          0,
+                                                          "wizard-frame-progress-sign.png",
+                                                          "wizard-frame-progress-done-sign.png",
+                                                          "wizard-frame-finish-sign.png"},
+                                           ResultPageCase{"Verify",
+                                                          Mode::Verify,
+                                                          {0, 0, 0, 0, 0, 0},
+                                                          0,
+                                                          "wizard-frame-progress-verify.png",
+                                                          "wizard-frame-progress-done-verify.png",
+                                                          "wizard-frame-finish-verify.png"},
+                                           ResultPageCase{"Failure",
+                                                          Mode::Sign,
+                                                          {0, 0, 0, 5},
+                                                          0x80090016u,
+                                                          nullptr,
+                                                          "wizard-frame-progress-failed.png",
+                                                          "wizard-frame-finish-failed.png"}),
+                         [](const ::testing::TestParamInfo<ResultPageCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 TEST_F(WizardFrameTest, PreparationFailureEndsOnTheResultPage) {
     FakeScript script{{0, 0}};
@@ -330,13 +350,12 @@ TEST_F(WizardFrameTest, PreparationFailureEndsOnTheResultPage) {
     makeFrame(script);
     walkToProgress();
     ASSERT_TRUE(waitForEnd());
-    EXPECT_TRUE(frame().view(PageId::Progress)
-                    .findChild<QLabel*>("status")
-                    ->text()
-                    .startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_TRUE(
+        frame().view(PageId::Progress).findChild<QLabel*>("status")->text().startsWith(QStringLiteral("Ошибка: ")));
     clickNext();
     EXPECT_EQ(frame().flow().current(), PageId::Finish);
-    EXPECT_TRUE(frame().view(PageId::Finish)
+    EXPECT_TRUE(frame()
+                    .view(PageId::Finish)
                     .findChild<QPlainTextEdit*>("summary")
                     ->toPlainText()
                     .endsWith(QStringLiteral(" (0x80070003 )")));
