@@ -58,13 +58,5 @@ std::unique_ptr<PageView> makeFoldersView(WizardModel& m, MessageSink& s) { retu
 std::unique_ptr<PageView> makeCertificateView(WizardModel& m, MessageSink& s) {
     return placeholder(m, s, PageId::Certificate);
 }
-std::unique_ptr<PageView> makeFormatView(WizardModel& m, MessageSink& s) { return placeholder(m, s, PageId::Format); }
-std::unique_ptr<PageView> makeAppearanceView(WizardModel& m, MessageSink& s) {
-    return placeholder(m, s, PageId::Appearance);
-}
-std::unique_ptr<PageView> makeReasonView(WizardModel& m, MessageSink& s) { return placeholder(m, s, PageId::Reason); }
-std::unique_ptr<PageView> makeRequirementsView(WizardModel& m, MessageSink& s) {
-    return placeholder(m, s, PageId::Requirements);
-}
 
 }  // namespace zv::wizard
