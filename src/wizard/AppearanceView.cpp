@@ -109,6 +109,8 @@ public:
         changeLogo->setGeometry(du.rect(246, 133, 54, 14));
         logoRow_.push_back(changeLogo);
 
+        widenToTexts(this);
+
         none_->setObjectName(QStringLiteral("appearanceNone"));
         statutory_->setObjectName(QStringLiteral("appearanceStatutory"));
         template_->setObjectName(QStringLiteral("appearanceTemplate"));

@@ -28,23 +28,23 @@ public:
         resize(minimumSize());
 
         auto* format = new QGroupBox(QStringLiteral("Формат подписи"), this);
-        format->setGeometry(du.rect(7, 4, 303, 70));
+        format->setGeometry(du.rect(5, 4, 307, 70));
         timestamp_ = new QCheckBox(QStringLiteral("Добавить штамп времени"), this);
-        timestamp_->setGeometry(du.rect(14, 16, 280, 10));
+        timestamp_->setGeometry(du.rect(12, 16, 280, 10));
         auto* addressLabel = new QLabel(QStringLiteral("Адрес службы штампов времени:"), this);
-        addressLabel->setGeometry(du.rect(26, 30, 220, 8));
+        addressLabel->setGeometry(du.rect(24, 30, 220, 8));
         address_ = new QLineEdit(this);
-        address_->setGeometry(du.rect(26, 40, 222, 12));
+        address_->setGeometry(du.rect(24, 40, 226, 12));
         change_ = new QPushButton(QStringLiteral("Изменить"), this);
-        change_->setGeometry(du.rect(254, 39, 50, 14));
+        change_->setGeometry(du.rect(256, 39, 50, 14));
         proof_ = new QCheckBox(QStringLiteral("Добавить доказательства подлинности"), this);
-        proof_->setGeometry(du.rect(14, 58, 280, 10));
+        proof_->setGeometry(du.rect(12, 58, 280, 10));
         addressLabel->setBuddy(address_);
 
         auto* kind = new QGroupBox(QStringLiteral("Тип подписи"), this);
-        kind->setGeometry(du.rect(7, 78, 303, 30));
+        kind->setGeometry(du.rect(5, 78, 307, 30));
         ordinary_ = new QRadioButton(QStringLiteral("Обычная подпись"), this);
-        ordinary_->setGeometry(du.rect(14, 91, 130, 10));
+        ordinary_->setGeometry(du.rect(12, 91, 130, 10));
         certifying_ = new QRadioButton(QStringLiteral("Сертифицирующая подпись"), this);
         certifying_->setGeometry(du.rect(150, 91, 150, 10));
         auto* kinds = new QButtonGroup(this);
@@ -53,20 +53,22 @@ public:
 
         // The permissions group and the lock box take turns at the bottom.
         permissions_ = new QGroupBox(QStringLiteral("Действия, разрешенные после сертификации"), this);
-        permissions_->setGeometry(du.rect(7, 112, 303, 56));
+        permissions_->setGeometry(du.rect(5, 112, 307, 56));
         const auto inGroup = [&](int left, int top, int width, int height) {
             return du.rect(left, top, width, height).translated(-permissions_->pos());
         };
         comments_ = new QRadioButton(
             QStringLiteral("Комментарии, заполнение полей форм и использование цифровых подписей "), permissions_);
-        comments_->setGeometry(inGroup(14, 124, 290, 10));
+        comments_->setGeometry(inGroup(10, 124, 298, 10));
         formFilling_ =
             new QRadioButton(QStringLiteral("Заполнение полей форм и использование цифровых подписей"), permissions_);
-        formFilling_->setGeometry(inGroup(14, 138, 290, 10));
+        formFilling_->setGeometry(inGroup(10, 138, 298, 10));
         noChanges_ = new QRadioButton(QStringLiteral("Изменения запрещены"), permissions_);
-        noChanges_->setGeometry(inGroup(14, 152, 290, 10));
+        noChanges_->setGeometry(inGroup(10, 152, 298, 10));
         lock_ = new QCheckBox(QStringLiteral(" Блокировать документ после подписания"), this);
-        lock_->setGeometry(du.rect(14, 124, 290, 10));
+        lock_->setGeometry(du.rect(10, 124, 298, 10));
+
+        widenToTexts(this);
 
         timestamp_->setObjectName(QStringLiteral("timestamp"));
         address_->setObjectName(QStringLiteral("tspAddress"));

@@ -48,22 +48,24 @@ public:
         auto* subjectLabel = new QLabel(QStringLiteral("Кому выдан:"), this);
         subjectLabel->setGeometry(du.rect(19, 77, 47, 8));
         subject_ = new QLineEdit(this);
-        subject_->setGeometry(du.rect(68, 75, 150, 12));
+        subject_->setGeometry(du.rect(68, 75, 140, 12));
         auto* issuerLabel = new QLabel(QStringLiteral("Кем выдан:"), this);
         issuerLabel->setGeometry(du.rect(19, 93, 47, 8));
         issuer_ = new QLineEdit(this);
-        issuer_->setGeometry(du.rect(68, 91, 150, 12));
+        issuer_->setGeometry(du.rect(68, 91, 140, 12));
         validity_ = new QPlainTextEdit(this);
         validity_->setGeometry(du.rect(68, 107, 242, 32));
         for (QLineEdit* edit : {subject_, issuer_}) edit->setReadOnly(true);
         validity_->setReadOnly(true);
         choose_ = new QPushButton(QStringLiteral("Выбрать из хранилища"), this);
-        choose_->setGeometry(du.rect(224, 74, 86, 14));
+        choose_->setGeometry(du.rect(214, 74, 96, 14));
         show_ = new QPushButton(QStringLiteral("Показать сертификат..."), this);
-        show_->setGeometry(du.rect(224, 90, 86, 14));
+        show_->setGeometry(du.rect(214, 90, 96, 14));
         subjectLabel->setBuddy(subject_);
         issuerLabel->setBuddy(issuer_);
         rows_ = {subjectLabel, subject_, issuerLabel, issuer_, validity_, choose_};
+
+        widenToTexts(this);
 
         ordinary_->setObjectName(QStringLiteral("ordinary"));
         certifying_->setObjectName(QStringLiteral("certifying"));

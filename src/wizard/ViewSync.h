@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <string>
 
@@ -14,6 +15,16 @@ inline QString qtText(const std::u16string& text) { return QString::fromStdU16St
 inline void showText(QLineEdit* edit, const std::u16string& text) {
     const QString wanted = qtText(text);
     if (edit->text() != wanted) edit->setText(wanted);
+}
+
+// A check box or radio button whose text is longer than its place in the
+// layout (another font) grows to the right instead of cutting the text.
+inline void widenToTexts(QWidget* page) {
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(button) != nullptr) continue;
+        const int needed = button->sizeHint().width();
+        if (button->width() < needed) button->resize(needed, button->height());
+    }
 }
 
 // Programmatic checks emit no clicked(), so the views react to clicks only.
