@@ -61,7 +61,12 @@ public:
 
     void refresh() override {
         refreshing_ = true;
-        if (reason_->currentText() != qtText(logic_.reason())) reason_->setEditText(qtText(logic_.reason()));
+        const QString reason = qtText(logic_.reason());
+        if (reason_->currentText() != reason) {
+            // A listed reason is also the list's current item when it drops down.
+            reason_->setCurrentIndex(reason_->findText(reason, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            reason_->setEditText(reason);
+        }
         refreshing_ = false;
         showText(location_, logic_.location());
         showText(contact_, logic_.contact());

@@ -129,7 +129,7 @@ protected:
     void expectTidy(const std::string& where) {
         ui::checks::expectTextsFit(*page_, where);
         for (const QAbstractButton* button : page_->findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(page_.get()) || qobject_cast<const QPushButton*>(button) != nullptr) continue;
+            if (!button->isVisibleTo(page_.get())) continue;
             EXPECT_LE(button->sizeHint().width(), button->width()) << where << ": " << button->text().toStdString();
         }
         for (const QWidget* widget : page_->findChildren<QWidget*>()) {
