@@ -44,9 +44,6 @@ std::unique_ptr<PageView> placeholder(WizardModel& model, MessageSink& messages,
 
 }  // namespace
 
-void loadSettings(WizardModel&) {}
-void saveSettings(const WizardModel&) {}
-
 std::optional<std::vector<std::uint8_t>> chooseFromStore(QWidget*, MessageSink&) { return std::nullopt; }
 void showCertificate(QWidget*, const std::vector<std::uint8_t>&) {}
 
