@@ -19,7 +19,7 @@ bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 void AppearanceLogic::create() {
     const auto& s = model_.settings;
     choice_ = s.AppearanceType == 4 ? Choice::Statutory : s.AppearanceType == 8 ? Choice::Template : Choice::None;
-    texts_ = {decimal(s.PageNumber),      decimal(s.CoordX), decimal(s.CoordY), decimal(s.AppearanceWidth),
+    texts_ = {decimal(s.PageNumber),       decimal(s.CoordX),    decimal(s.CoordY), decimal(s.AppearanceWidth),
               decimal(s.AppearanceHeight), s.AppearanceTemplate, s.LogoPath};
 }
 

@@ -107,8 +107,8 @@ public:
         showText(address_, logic_.address());
         showChecked(proof_, logic_.proof());
         const bool details = logic_.timestampDetailsEnabled();
-        for (QWidget* widget : {static_cast<QWidget*>(address_), static_cast<QWidget*>(change_),
-                                static_cast<QWidget*>(proof_)})
+        for (QWidget* widget :
+             {static_cast<QWidget*>(address_), static_cast<QWidget*>(change_), static_cast<QWidget*>(proof_)})
             widget->setEnabled(details);
 
         showChecked(logic_.certifying() ? certifying_ : ordinary_, true);

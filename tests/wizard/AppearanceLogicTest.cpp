@@ -46,9 +46,9 @@ TEST_F(AppearanceLogicTest, TheStoredTypeSelectsTheChoiceAndItsRows) {
         bool templateRow;
         bool logoRow;
     } cases[] = {
-        {0, Choice::None, false, false, false},     {1, Choice::None, false, false, false},
-        {2, Choice::None, false, false, false},     {4, Choice::Statutory, true, false, true},
-        {8, Choice::Template, true, true, false},   {12, Choice::None, false, false, false},
+        {0, Choice::None, false, false, false},   {1, Choice::None, false, false, false},
+        {2, Choice::None, false, false, false},   {4, Choice::Statutory, true, false, true},
+        {8, Choice::Template, true, true, false}, {12, Choice::None, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -151,10 +151,22 @@ TEST_F(AppearanceLogicTest, NumbersReadLikeAtoi) {
         std::u16string text;
         std::int32_t value;
     } cases[] = {
-        {u"00150", 150},     {u"", 0},          {u"abc", 0},        {u"  42px", 42},      {u"\t\n12", 12},
-        {u"-7", -7},         {u"+8", 8},        {u"- 5", 0},        {u"--5", 0},          {u"1 2", 1},
-        {u"2147483647", max}, {u"2147483648", max}, {u"99999999999999999999", max}, {u"-2147483648", min},
-        {u"-99999999999", min}, {u"١٢", 0},
+        {u"00150", 150},
+        {u"", 0},
+        {u"abc", 0},
+        {u"  42px", 42},
+        {u"\t\n12", 12},
+        {u"-7", -7},
+        {u"+8", 8},
+        {u"- 5", 0},
+        {u"--5", 0},
+        {u"1 2", 1},
+        {u"2147483647", max},
+        {u"2147483648", max},
+        {u"99999999999999999999", max},
+        {u"-2147483648", min},
+        {u"-99999999999", min},
+        {u"١٢", 0},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -261,8 +261,8 @@ TEST_F(PagesTest, AppearanceRowsFollowTheChoice) {
     screenshot("wizard-appearance-none.png");
 
     click(child<QRadioButton>("appearanceStatutory"));
-    for (const char* name : {"pageNumber", "coordX", "coordY", "appearanceWidth", "appearanceHeight", "logoPath",
-                             "changeLogo"})
+    for (const char* name :
+         {"pageNumber", "coordX", "coordY", "appearanceWidth", "appearanceHeight", "logoPath", "changeLogo"})
         EXPECT_TRUE(shown(name)) << name;
     EXPECT_FALSE(shown("templateName"));
     EXPECT_EQ(child<QLineEdit>("coordX")->text(), "150");
