@@ -1,10 +1,12 @@
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "batch/AutomationHost.h"
 #include "batch/BatchEngine.h"
 #include "batch/InterruptSignals.h"
 #include "wizard/BatchJob.h"
+#include "wizard/WizardSettings.h"
 
 namespace zv::wizard {
 namespace {
@@ -13,11 +15,16 @@ class EngineBatchJob : public BatchJob {
 public:
     EngineBatchJob() : engine_([this] { return host_->createDocument(); }) {}
 
-    void prepare(Mode mode, const batch::BatchSettings& settings) override {
+    void prepare(Mode mode, const batch::BatchSettings& given) override {
+        batch::BatchSettings settings = given;
+        // The per-user default is handed over as "no folder": the engine then
+        // makes it private and refuses one reached through a link, which it
+        // does not for a folder the user named.
+        if (settings.DirLog == defaultLogFolder()) settings.DirLog.clear();
         if (mode == Mode::Verify)
-            engine_.PrepareVerify(settings);
+            engine_.PrepareVerify(std::move(settings));
         else
-            engine_.PrepareSign(settings);
+            engine_.PrepareSign(std::move(settings));
     }
 
     std::uint32_t run(Mode mode, std::int32_t& successful) override {

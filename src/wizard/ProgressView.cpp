@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "ui/DialogUnits.h"
 #include "wizard/ProgressLogic.h"
@@ -42,7 +43,9 @@ public:
         list_->setHeaderLabels({QStringLiteral("Имя файла"), QStringLiteral("Результат")});
         list_->header()->setStretchLastSection(false);
         list_->setColumnWidth(0, 325);
-        list_->setColumnWidth(1, 80);
+        // 80 pixels, widened where the longest outcome would be cut.
+        list_->setColumnWidth(
+            1, std::max(80, list_->fontMetrics().horizontalAdvance(QString::fromStdU16String(kStopping)) + 16));
         list_->setGeometry(du.rect(7, 34, 303, 133));
         list_->hide();
 

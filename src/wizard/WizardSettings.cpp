@@ -86,17 +86,6 @@ constexpr std::array kTable{
     number(u"RewriteFileOnVerify", &BatchSettings::RewriteFileOnVerify),
 };
 
-// The console tool's per-user log folder, with a trailing separator as the
-// folders page shows folders. Without a home folder it stays empty: the
-// engine takes the same folder for an empty one and reports what is missing.
-std::u16string defaultLogFolder() {
-    try {
-        return Zarvena::text::utf8ToUtf16(batch::BatchLog::defaultFolder().string() + "/");
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 // A text is taken only whole: an even byte length and, unless empty, the
 // terminating zero last. Code units after an inner zero are not part of it.
 std::optional<std::u16string> wellFormedText(const registry::Value& value) {
@@ -188,6 +177,17 @@ std::optional<registry::Value> savedValue(const Entry& entry, const WizardModel&
 }
 
 }  // namespace
+
+// The console tool's per-user log folder, with a trailing separator as the
+// folders page shows folders. Without a home folder it stays empty: the
+// engine takes the same folder for an empty one and reports what is missing.
+std::u16string defaultLogFolder() {
+    try {
+        return Zarvena::text::utf8ToUtf16(batch::BatchLog::defaultFolder().string() + "/");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 void loadSettings(WizardModel& model) {
     // A missing, damaged or unusable hive or key leaves every default.

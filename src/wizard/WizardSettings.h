@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace zv::wizard {
 
 struct WizardModel;
@@ -12,5 +14,9 @@ struct WizardModel;
 // the observer are never stored.
 void loadSettings(WizardModel& model);
 void saveSettings(const WizardModel& model);
+
+// The log folder of a first run: the console tool's per-user folder, with a
+// trailing separator; empty without a home folder.
+std::u16string defaultLogFolder();
 
 }  // namespace zv::wizard

@@ -22,6 +22,7 @@
 #include "RecordingSink.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/keys/KeyLink.h"
+#include "support/QtApplicationEnvironment.h"
 #include "support/ScratchDir.h"
 #include "wizard/AdditionalSettingsDialog.h"
 #include "wizard/CertificateActions.h"
@@ -37,29 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::RecordingSink;
 using test::TestIdentity;
-
-// One headless application for the whole binary, gone before main returns.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-            fs::create_directories(runtime);
-            fs::permissions(runtime, fs::perms::owner_all);
-        }
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[20] = "wizard_pages_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
 
 QString qt(const std::u16string& text) { return QString::fromStdU16String(text); }
 

@@ -27,6 +27,7 @@
 
 #include "GeneratedCertificate.h"
 #include "RecordingSink.h"
+#include "support/QtApplicationEnvironment.h"
 #include "ui/DialogChecks.h"
 #include "ui/TspDialog.h"
 #include "wizard/PageLogic.h"
@@ -35,30 +36,6 @@
 
 namespace zv::wizard {
 namespace {
-
-// One headless application for the whole binary, gone before main returns.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt wants the sandbox's runtime folder to exist, private.
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-            std::filesystem::create_directories(runtime);
-            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        }
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[20] = "wizard_pages2_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
 
 constexpr unsigned kBackOnly = BackButton;
 constexpr unsigned kBackNext = BackButton | NextButton;

@@ -20,6 +20,7 @@
 #include "FakeBatchJob.h"
 #include "RecordingSink.h"
 #include "batch/HostDetection.h"
+#include "support/QtApplicationEnvironment.h"
 #include "wizard/PageView.h"
 #include "wizard/RunViews.h"
 #include "wizard/WizardProgram.h"
@@ -30,29 +31,6 @@ namespace {
 using test::FakeBatchJob;
 using test::FakeScript;
 using test::Gate;
-
-// One headless application for the whole binary, gone before main returns.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-            std::filesystem::create_directories(runtime);
-            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        }
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[20] = "wizard_frame_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
 
 void screenshot(QWidget& widget, const QString& name) {
     QDir().mkpath(QStringLiteral(ZV_SCREENSHOT_DIR));
@@ -232,7 +210,10 @@ TEST_F(WizardFrameTest, RunStoppedByTheUserThenTheResultPage) {
     EXPECT_EQ(documents()->headerItem()->text(0), QStringLiteral("Имя файла"));
     EXPECT_EQ(documents()->headerItem()->text(1), QStringLiteral("Результат"));
     EXPECT_EQ(documents()->columnWidth(0), 325);
-    EXPECT_EQ(documents()->columnWidth(1), 80);
+    // At least 80, and wide enough for "Прерывание...".
+    EXPECT_GE(documents()->columnWidth(1), 80);
+    EXPECT_GE(documents()->columnWidth(1),
+              documents()->fontMetrics().horizontalAdvance(QStringLiteral("Прерывание...")));
     EXPECT_EQ(documents()->topLevelItem(1)->text(1), QStringLiteral("Ошибка"));
     screenshot(frame(), QStringLiteral("wizard-frame-progress-running.png"));
 
