@@ -5,7 +5,7 @@
 #include <iterator>
 #include <limits>
 
-#include "RecordingSink.h"
+#include "PageLogicFixture.h"
 #include "wizard/WizardModel.h"
 
 namespace zv::wizard {
@@ -13,10 +13,10 @@ namespace {
 
 using Choice = AppearanceLogic::Choice;
 using Field = AppearanceLogic::Field;
-constexpr unsigned kBackOnly = BackButton;
-constexpr unsigned kBackNext = BackButton | NextButton;
+using test::kBackNext;
+using test::kBackOnly;
 
-class AppearanceLogicTest : public ::testing::Test {
+class AppearanceLogicTest : public test::PageLogicFixture<AppearanceLogic> {
 protected:
     AppearanceLogicTest() {
         auto& s = model.settings;
@@ -28,14 +28,6 @@ protected:
         s.LogoPath = u"/home/user/logo.jpg";
         s.AppearanceTemplate = u"Штамп";
     }
-    void enter() {
-        logic.create();
-        logic.activate();
-    }
-
-    WizardModel model;
-    test::RecordingSink sink;
-    AppearanceLogic logic{model, sink};
 };
 
 TEST_F(AppearanceLogicTest, TheStoredTypeSelectsTheChoiceAndItsRows) {

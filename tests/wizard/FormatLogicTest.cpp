@@ -2,28 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "RecordingSink.h"
+#include "PageLogicFixture.h"
 #include "wizard/WizardModel.h"
 
 namespace zv::wizard {
 namespace {
 
 using Permission = FormatLogic::Permission;
-constexpr unsigned kBackOnly = BackButton;
-constexpr unsigned kBackNext = BackButton | NextButton;
+using test::kBackNext;
+using test::kBackOnly;
 
-class FormatLogicTest : public ::testing::Test {
-protected:
-    // The frame's first activation.
-    void enter() {
-        logic.create();
-        logic.activate();
-    }
-
-    WizardModel model;
-    test::RecordingSink sink;
-    FormatLogic logic{model, sink};
-};
+using FormatLogicTest = test::PageLogicFixture<FormatLogic>;
 
 TEST_F(FormatLogicTest, CreationReadsTheBoxesFromTheFormat) {
     const struct {

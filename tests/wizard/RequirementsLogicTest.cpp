@@ -3,27 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedCertificate.h"
-#include "RecordingSink.h"
+#include "PageLogicFixture.h"
 #include "wizard/FormatLogic.h"
 #include "wizard/WizardModel.h"
 
 namespace zv::wizard {
 namespace {
 
-constexpr unsigned kBackOnly = BackButton;
-constexpr unsigned kBackNext = BackButton | NextButton;
+using test::kBackNext;
+using test::kBackOnly;
 
-class RequirementsLogicTest : public ::testing::Test {
-protected:
-    void enter() {
-        logic.create();
-        logic.activate();
-    }
-
-    WizardModel model;
-    test::RecordingSink sink;
-    RequirementsLogic logic{model, sink};
-};
+using RequirementsLogicTest = test::PageLogicFixture<RequirementsLogic>;
 
 TEST_F(RequirementsLogicTest, TheProofRequirementStartsUncheckedWhateverTheFormat) {
     const struct {

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "GeneratedCertificate.h"
-#include "RecordingSink.h"
+#include "PageLogicFixture.h"
 #include "support/QtApplicationEnvironment.h"
 #include "ui/DialogChecks.h"
 #include "ui/TspDialog.h"
@@ -37,8 +37,8 @@
 namespace zv::wizard {
 namespace {
 
-constexpr unsigned kBackOnly = BackButton;
-constexpr unsigned kBackNext = BackButton | NextButton;
+using test::kBackNext;
+using test::kBackOnly;
 
 using Factory = std::unique_ptr<PageView> (*)(WizardModel&, MessageSink&);
 
