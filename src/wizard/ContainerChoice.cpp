@@ -8,7 +8,7 @@
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
 #include "pki/certificates/CertificateFile.h"
-#include "pki/certificates/StoreLocation.h"
+#include "pki/certificates/KeyImport.h"
 #include "pki/keys/Cleanse.h"
 #include "pki/keys/KeyError.h"
 #include "pki/keys/KeyFile.h"
@@ -89,15 +89,7 @@ std::optional<std::vector<std::uint8_t>> ContainerChoice::openPkcs12(const fs::p
         if (!pin.empty() && !key.encrypted()) protectedKey.emplace(key.protect(pin));
         const pki::KeyFile& stored = protectedKey ? *protectedKey : key;
         pki::CertStore store = pki::CertStore::openSystem("My", pki::StoreAccess::ReadWrite);
-        const fs::path keyPath = pki::StoreLocation::createKeyFolder() / (certificate.thumbprint() + ".key.pem");
-        stored.save(keyPath, pki::KeyFile::Save::Replace);
-        try {
-            store.add(certificate.encoding(), pki::KeyLink::fromPath(keyPath));
-        } catch (...) {
-            std::error_code ignored;
-            fs::remove(keyPath, ignored);
-            throw;
-        }
+        pki::addWithKeyCopy(store, certificate, stored);
     } catch (const pki::PkiError&) {
         return fail(kCannotOpen);
     }

@@ -19,6 +19,7 @@
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
 #include "pki/certificates/CertificateFile.h"
+#include "pki/certificates/KeyImport.h"
 #include "pki/certificates/StoreLocation.h"
 #include "pki/keys/KeyError.h"
 #include "pki/keys/KeyFile.h"
@@ -220,15 +221,7 @@ int StoreTool::import(const Options& options) {
 
     CertStore store = CertStore::openSystem(storeName, StoreAccess::ReadWrite);
     const std::string thumbprint = certificate.thumbprint();
-    const fs::path keyPath = StoreLocation::createKeyFolder() / (thumbprint + ".key.pem");
-    key->save(keyPath, KeyFile::Save::Replace);
-    try {
-        store.add(certificate.encoding(), KeyLink::fromPath(keyPath));
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(keyPath, ignored);
-        throw;
-    }
+    addWithKeyCopy(store, certificate, *key);
     out_ << "Imported " << thumbprint << " into " << storeName << " with its private key ("
          << (protectedKey ? "PIN-protected" : "not PIN-protected") << ").\n";
     if (file.certificates().size() > 1)
