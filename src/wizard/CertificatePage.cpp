@@ -5,8 +5,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "pki/keys/Cleanse.h"
 #include "ui/DialogUnits.h"
 #include "wizard/CertificateActions.h"
 #include "wizard/ContainerChoice.h"
@@ -133,8 +137,11 @@ private:
         if (!file.isEmpty()) {
             ContainerChoice choice(messages_);
             std::u16string pin = pin_->text().toStdU16String();
-            auto der = choice.open(std::filesystem::path(file.toStdString()), pin);
-            for (char16_t& c : pin) *static_cast<volatile char16_t*>(&c) = 0;
+            std::optional<std::vector<std::uint8_t>> der;
+            {
+                const pki::WipeOnExit<std::u16string> wipePin(pin);
+                der = choice.open(std::filesystem::path(file.toStdString()), pin);
+            }
             if (der) take(std::move(*der));
         }
         fromContainer_->setEnabled(true);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "batch/BatchError.h"
+#include "pki/keys/Cleanse.h"
 #include "zvlib/SystemErrorText.h"
 
 namespace zv::wizard {
@@ -33,11 +34,6 @@ std::uint32_t failureCode(std::uint32_t code) {
     if (code == 0) return kFail;
     if (code <= 0xFFFFu) return 0x80070000u | code;
     return code;
-}
-
-void wipe(std::u16string& secret) {
-    for (char16_t& c : secret) *static_cast<volatile char16_t*>(&c) = 0;
-    secret.clear();
 }
 
 }  // namespace
@@ -111,17 +107,15 @@ void ProgressLogic::create() {
     batch::BatchSettings settings = model_.settings;
     settings.Pin = model_.pin;
     try {
+        const pki::WipeOnExit<std::u16string> wipePin(settings.Pin);
         job_->prepare(mode_, settings);
     } catch (const batch::BatchError& e) {
-        wipe(settings.Pin);
         batchEnd(0, failureCode(e.code()));
         return;
     } catch (...) {
-        wipe(settings.Pin);
         batchEnd(0, kFail);
         return;
     }
-    wipe(settings.Pin);
     running_ = true;
     position_ = 0;
     changed();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/BatchSettings.h"
+#include "pki/keys/Cleanse.h"
 #include "wizard/WizardTypes.h"
 
 namespace zv::wizard {
@@ -34,7 +35,7 @@ struct WizardModel {
     std::u16string logPath;
 
     void wipePin() {
-        for (char16_t& c : pin) *static_cast<volatile char16_t*>(&c) = 0;
+        pki::cleanse(pin);
         pin.clear();
     }
 };
