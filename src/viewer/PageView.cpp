@@ -21,9 +21,10 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
     // Always there, so that fitting the width never brings or takes it away.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
+    // A grey desk under white pages, whatever the style's base colour.
     viewport()->setAutoFillBackground(true);
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    palette.setColor(viewport()->backgroundRole(), QColor(0x80, 0x80, 0x80));
     viewport()->setPalette(palette);
     layout_.setDpi(logicalDpiY());
     layout_.setViewport(viewport()->size());

@@ -70,6 +70,10 @@ TEST_F(PageViewTest, FitsTheWidthAndStepsThroughPagesByKey) {
     EXPECT_NEAR(layout.pageRect(0).width(), view.viewport()->width() - 2 * PageLayout::kGap, 1);
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.verticalScrollBar()->maximum(), layout.totalSize().height() - view.viewport()->height());
+    // White pages on a grey desk: the gap above the first page is not white.
+    const QImage shown = view.viewport()->grab().toImage();
+    EXPECT_LT(qGray(shown.pixel(shown.width() / 2, PageLayout::kGap / 2)), 200);
+    EXPECT_EQ(qGray(shown.pixel(shown.width() / 2, PageLayout::kGap + 200)), 255);
     screenshot(view, "viewer-pages-fitwidth.png");
 
     struct Key {
