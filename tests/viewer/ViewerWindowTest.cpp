@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -41,6 +43,15 @@ std::string pdfWithPages(int pages) {
         pdf.add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     return pdf.finish();
+}
+
+// The document encrypted with a password to open it.
+void writeEncrypted(const std::string& bytes, const std::string& path) {
+    QPDF pdf;
+    pdf.processMemoryFile("plain.pdf", bytes.data(), bytes.size());
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
 }
 
 void settle() {
@@ -100,13 +111,18 @@ TEST_F(ViewerWindowTest, OpensTellsWhyNotAndKeepsWhatWasShown) {
     const QString good = file("good.pdf", pdfWithPages(3));
     const QString damaged = file("damaged.pdf", "%PDF-1.7\nthis is not a document at all\n");
     const QString missing = QString::fromStdString((scratch / "missing.pdf").string());
+    writeEncrypted(pdfWithPages(1), (scratch / "locked.pdf").string());
+    const QString locked = QString::fromStdString((scratch / "locked.pdf").string());
 
     struct Case {
         QString path;
         OpenFailure failure;
     };
     for (const Case& c : std::vector<Case>{
-             {good, OpenFailure::None}, {damaged, OpenFailure::Damaged}, {missing, OpenFailure::Missing}}) {
+             {good, OpenFailure::None},
+             {damaged, OpenFailure::Damaged},
+             {missing, OpenFailure::Missing},
+             {locked, OpenFailure::Locked}}) {
         const OpenResult result = openDocument(c.path);
         EXPECT_EQ(result.failure, c.failure) << c.path.toStdString();
         EXPECT_EQ(result.document != nullptr, c.failure == OpenFailure::None);
@@ -124,12 +140,14 @@ TEST_F(ViewerWindowTest, OpensTellsWhyNotAndKeepsWhatWasShown) {
     EXPECT_EQ(window.pageText(), QStringLiteral("Page 1 of 3"));
     EXPECT_EQ(window.zoomText(), zoomStatus(window.pageView().layout().zoom()));
 
-    for (const QString& bad : {damaged, missing}) {
+    const std::vector<std::pair<QString, OpenFailure>> failures = {
+        {damaged, OpenFailure::Damaged}, {missing, OpenFailure::Missing}, {locked, OpenFailure::Locked}};
+    for (const auto& [bad, failure] : failures) {
         QString told;
         answerNextBox(&told);
         EXPECT_FALSE(window.openFile(bad));
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(bad))) << told.toStdString();
-        EXPECT_EQ(told, openFailureText(bad == damaged ? OpenFailure::Damaged : OpenFailure::Missing, bad));
+        EXPECT_EQ(told, openFailureText(failure, bad));
         // The document shown before stays.
         EXPECT_EQ(window.filePath(), good);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("good.pdf \u2014 Zarvena PDF"));
