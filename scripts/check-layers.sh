@@ -20,6 +20,7 @@ declare -A allowed=(
   [util]="batch contracts pki zvlib"
   [ui]="contracts messages registry zvlib"
   [wizard]="batch common contracts core messages pki registry ui zvlib"
+  [viewer]="batch common contracts host messages registry ui zvlib"
 )
 
 bad=0

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <map>
+#include <memory>
+
+#include "viewer/PageLayout.h"
+
+namespace Poppler {
+class Document;
+}
+
+namespace zv::viewer {
+
+// Shows a document's pages in one scrolling column. Only the pages in view
+// are rendered, at the layout's scale, and kept until the scale changes or
+// they scroll far out of view. Keys: PageDown/PageUp a page on or back,
+// Home/End the first and last page, Ctrl+Plus/Ctrl+Minus zoom in and out.
+class PageView : public QAbstractScrollArea {
+public:
+    explicit PageView(QWidget* parent = nullptr);
+    ~PageView() override;
+
+    // Shows this document (none: an empty view) from its first page.
+    void setDocument(std::unique_ptr<Poppler::Document> document);
+    const Poppler::Document* document() const { return document_.get(); }
+
+    const PageLayout& layout() const { return layout_; }
+    void setFitWidth();
+    void setFitPage();
+    void setZoom(double factor);
+    void zoomIn();
+    void zoomOut();
+
+    // The page at the top of the view, and a scroll that brings one there.
+    int currentPage() const;
+    void goToPage(int page);
+
+    // How many times a page was rendered: repainting must not render again.
+    int renderCount() const { return renders_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Keeps the page at the top (and how far into it) across a change of layout.
+    template <typename Change>
+    void relayout(Change change);
+    void updateScrollBars();
+    const QImage& image(int page);
+    void dropFarImages(int first, int last);
+
+    std::unique_ptr<Poppler::Document> document_;
+    PageLayout layout_;
+    double imageScale_ = 0;  // the scale the cached images have
+    std::map<int, QImage> images_;
+    int renders_ = 0;
+};
+
+}  // namespace zv::viewer

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include "viewer/RecentFiles.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace zv::viewer {
+
+class PageView;
+
+// The viewer's main window: one document at a time, opened from the File
+// menu, the recent files or by dropping a .pdf file on the window. The list
+// of recent files lives in the user's hive and is saved after every open.
+class ViewerWindow : public QMainWindow {
+public:
+    explicit ViewerWindow(QWidget* parent = nullptr);
+    ~ViewerWindow() override;
+
+    // Shows the file, or tells why it cannot and keeps what was shown.
+    bool openFile(const QString& path);
+    void closeFile();
+
+    const QString& filePath() const { return path_; }
+    PageView& pageView() { return *view_; }
+    const RecentFiles& recentFiles() const { return recent_; }
+    // The two parts of the status bar.
+    QString pageText() const;
+    QString zoomText() const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createMenus();
+    void chooseFile();
+    void updateRecentMenu();
+    void updateState();
+
+    PageView* view_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QList<QAction*> documentActions_;
+    QString path_;
+    RecentFiles recent_;
+};
+
+}  // namespace zv::viewer
