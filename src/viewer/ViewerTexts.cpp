@@ -19,9 +19,7 @@ QString pageStatus(int page, int pageCount) {
     return QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount);
 }
 
-QString zoomStatus(double factor) {
-    return QStringLiteral("%1%").arg(static_cast<long>(std::lround(factor * 100)));
-}
+QString zoomStatus(double factor) { return QStringLiteral("%1%").arg(static_cast<long>(std::lround(factor * 100))); }
 
 QString droppedPdf(const QMimeData& data) {
     if (!data.hasUrls()) return {};

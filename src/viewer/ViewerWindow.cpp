@@ -25,9 +25,7 @@
 namespace zv::viewer {
 namespace {
 
-std::u16string toU16(const QString& text) {
-    return text.toStdU16String();
-}
+std::u16string toU16(const QString& text) { return text.toStdU16String(); }
 
 }  // namespace
 
@@ -135,13 +133,9 @@ void ViewerWindow::closeFile() {
     updateState();
 }
 
-QString ViewerWindow::pageText() const {
-    return pageLabel_->text();
-}
+QString ViewerWindow::pageText() const { return pageLabel_->text(); }
 
-QString ViewerWindow::zoomText() const {
-    return zoomLabel_->text();
-}
+QString ViewerWindow::zoomText() const { return zoomLabel_->text(); }
 
 void ViewerWindow::updateRecentMenu() {
     recentMenu_->clear();

@@ -55,10 +55,10 @@ TEST(RecentFilesTest, MultiTextDataRoundTripsAndForgivesMissingTerminators) {
         Paths texts;
     };
     const std::vector<Case> cases = {
-        {{'a', 0}, {u"a"}},                          // no terminator at all
-        {{'a', 0, 0, 0}, {u"a"}},                    // one terminator
+        {{'a', 0}, {u"a"}},                            // no terminator at all
+        {{'a', 0, 0, 0}, {u"a"}},                      // one terminator
         {{'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0}, {u"a"}},  // an empty text ends the list
-        {{'a', 0, 'b'}, {u"a"}},                     // an odd last byte
+        {{'a', 0, 'b'}, {u"a"}},                       // an odd last byte
     };
     for (const Case& c : cases) EXPECT_EQ(multiTextsOf(c.bytes), c.texts);
 }

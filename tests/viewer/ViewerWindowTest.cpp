@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
+#include <stdlib.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -118,11 +118,10 @@ TEST_F(ViewerWindowTest, OpensTellsWhyNotAndKeepsWhatWasShown) {
         QString path;
         OpenFailure failure;
     };
-    for (const Case& c : std::vector<Case>{
-             {good, OpenFailure::None},
-             {damaged, OpenFailure::Damaged},
-             {missing, OpenFailure::Missing},
-             {locked, OpenFailure::Locked}}) {
+    for (const Case& c : std::vector<Case>{{good, OpenFailure::None},
+                                           {damaged, OpenFailure::Damaged},
+                                           {missing, OpenFailure::Missing},
+                                           {locked, OpenFailure::Locked}}) {
         const OpenResult result = openDocument(c.path);
         EXPECT_EQ(result.failure, c.failure) << c.path.toStdString();
         EXPECT_EQ(result.document != nullptr, c.failure == OpenFailure::None);
@@ -227,8 +226,8 @@ TEST_F(ViewerWindowTest, OpensADroppedFileAndRemembersIt) {
         QApplication::sendEvent(&window, &refused);
         EXPECT_FALSE(refused.isAccepted());
 
-        EXPECT_EQ(window.recentFiles().paths(), (std::vector<std::u16string>{dropped.toStdU16String(),
-                                                                                first.toStdU16String()}));
+        EXPECT_EQ(window.recentFiles().paths(),
+                  (std::vector<std::u16string>{dropped.toStdU16String(), first.toStdU16String()}));
     }
     // A new window (a new run) lists the same files in its menu, and one
     // that has gone since is left out.
