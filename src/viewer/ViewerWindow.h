@@ -12,6 +12,7 @@ class QMenu;
 namespace zv::viewer {
 
 class PageView;
+class ViewerHost;
 
 // The viewer's main window: one document at a time, opened from the File
 // menu, the recent files or by dropping a .pdf file on the window. The list
@@ -24,6 +25,11 @@ public:
     // Shows the file, or tells why it cannot and keeps what was shown.
     bool openFile(const QString& path);
     void closeFile();
+
+    // The host signing and validation go through; none: a plain viewer.
+    // Not owned: one host serves every window of the process.
+    void setHost(ViewerHost* host) { host_ = host; }
+    ViewerHost* host() const { return host_; }
 
     const QString& filePath() const { return path_; }
     PageView& pageView() { return *view_; }
@@ -50,6 +56,7 @@ private:
     QList<QAction*> documentActions_;
     QString path_;
     RecentFiles recent_;
+    ViewerHost* host_ = nullptr;
 };
 
 }  // namespace zv::viewer

@@ -1,16 +1,35 @@
-// zvpdfviewer: shows a PDF document; the file comes as the one argument, or
-// is opened from the window.
+// zvpdfviewer [--protected] [FILE]: shows a PDF document and signs it or
+// validates its signatures through the product's plug-in. --protected runs
+// the plug-in as a sandboxed host would: through its broker.
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
 
+#include "viewer/ViewerHost.h"
 #include "viewer/ViewerWindow.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zvpdfviewer"));
-    zv::viewer::ViewerWindow window;
-    window.show();
+    bool protectedMode = false;
+    QString file;
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() == 2) window.openFile(arguments.at(1));
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QStringLiteral("--protected")) {
+            protectedMode = true;
+        } else if (file.isEmpty() && !argument.startsWith(QStringLiteral("--"))) {
+            file = argument;
+        } else {
+            std::fputs("usage: zvpdfviewer [--protected] [FILE]\n", stderr);
+            return 2;
+        }
+    }
+    zv::viewer::ViewerWindow window;
+    // The plug-ins' dialogs belong to this window: its id goes to the host.
+    zv::viewer::ViewerHost host({static_cast<std::uintptr_t>(window.winId()), protectedMode});
+    window.setHost(&host);
+    window.show();
+    if (!file.isEmpty()) window.openFile(file);
     return QApplication::exec();
 }
