@@ -14,6 +14,10 @@ namespace {
 
 // Rendered pages kept beyond those in view, on either side.
 constexpr int kKeptAround = 2;
+// A page larger than this in device pixels (a poster page zoomed in) is
+// rendered piece by piece, only where it shows, and not kept: rendering it
+// whole would need gigabytes.
+constexpr qint64 kMaxWholePagePixels = 4096LL * 4096LL;
 
 }  // namespace
 
@@ -123,6 +127,27 @@ const QImage& PageView::image(int page) {
     return images_.emplace(page, std::move(rendered)).first->second;
 }
 
+void PageView::drawPage(QPainter& painter, int page, const QRect& part) {
+    const QRect rect = layout_.pageRect(page);
+    const double ratio = devicePixelRatioF();
+    const QSizeF device = QSizeF(rect.size()) * ratio;
+    if (static_cast<qint64>(device.width()) * static_cast<qint64>(device.height()) <= kMaxWholePagePixels) {
+        const QImage& rendered = image(page);
+        if (!rendered.isNull()) painter.drawImage(rect.topLeft(), rendered);
+        return;
+    }
+    const std::unique_ptr<Poppler::Page> p = document_->page(page);
+    if (!p || part.isEmpty()) return;
+    const double dpi = 72.0 * layout_.scale() * ratio;
+    const QPoint from = (part.topLeft() - rect.topLeft()) * ratio;
+    const QSize size = part.size() * ratio;
+    QImage rendered = p->renderToImage(dpi, dpi, from.x(), from.y(), size.width(), size.height());
+    ++renders_;
+    if (rendered.isNull()) return;
+    rendered.setDevicePixelRatio(ratio);
+    painter.drawImage(part.topLeft(), rendered);
+}
+
 void PageView::dropFarImages(int first, int last) {
     for (auto it = images_.begin(); it != images_.end();) {
         if (it->first < first - kKeptAround || it->first > last + kKeptAround)
@@ -145,8 +170,7 @@ void PageView::paintEvent(QPaintEvent* event) {
         const QRect rect = layout_.pageRect(page);
         if (!rect.intersects(exposed)) continue;
         painter.fillRect(rect, Qt::white);
-        const QImage& rendered = image(page);
-        if (!rendered.isNull()) painter.drawImage(rect.topLeft(), rendered);
+        drawPage(painter, page, rect.intersected(exposed));
         painter.setPen(QColor(0x40, 0x40, 0x40));
         painter.drawRect(rect.adjusted(-1, -1, 0, 0));
     }

@@ -7,6 +7,8 @@
 
 #include "viewer/PageLayout.h"
 
+class QPainter;
+
 namespace Poppler {
 class Document;
 }
@@ -51,6 +53,8 @@ private:
     void relayout(Change change);
     void updateScrollBars();
     const QImage& image(int page);
+    // Draws the part of the page that shows (content coordinates).
+    void drawPage(QPainter& painter, int page, const QRect& part);
     void dropFarImages(int first, int last);
 
     std::unique_ptr<Poppler::Document> document_;

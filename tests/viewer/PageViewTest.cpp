@@ -16,9 +16,12 @@
 namespace zv::viewer {
 namespace {
 
-// An A4 document, one page for each rotation given, each page with a black
-// square in the top left corner of its unturned content.
-std::unique_ptr<Poppler::Document> documentWith(const std::vector<int>& rotations) {
+// A document of A4 pages (or pages of the size given), one for each rotation
+// given, each page with a black square in the top left corner of its
+// unturned content.
+std::unique_ptr<Poppler::Document> documentWith(const std::vector<int>& rotations, QSize points = {595, 842}) {
+    const std::string width = std::to_string(points.width());
+    const std::string height = std::to_string(points.height());
     testsupport::PdfBuilder pdf;
     std::string kids;
     for (std::size_t i = 0; i < rotations.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
@@ -26,10 +29,13 @@ std::unique_ptr<Poppler::Document> documentWith(const std::vector<int>& rotation
     pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(rotations.size()) + " >>");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (std::size_t i = 0; i < rotations.size(); ++i) {
-        const std::string content = "0 0 0 rg 0 742 100 100 re f BT /F1 36 Tf 150 760 Td (Page " +
-                                    std::to_string(i + 1) + ", /Rotate " + std::to_string(rotations[i]) + ") Tj ET";
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate " + std::to_string(rotations[i]) +
-                " /Contents " + std::to_string(5 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        const std::string content = "0 0 0 rg 0 " + std::to_string(points.height() - 100) +
+                                    " 100 100 re f BT /F1 36 Tf 150 " + std::to_string(points.height() - 82) +
+                                    " Td (Page " + std::to_string(i + 1) + ", /Rotate " + std::to_string(rotations[i]) +
+                                    ") Tj ET";
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height + "] /Rotate " +
+                std::to_string(rotations[i]) + " /Contents " + std::to_string(5 + 2 * i) +
+                " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
         pdf.add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     const std::string bytes = pdf.finish();
@@ -50,9 +56,9 @@ void screenshot(QWidget& widget, const QString& name) {
 
 class PageViewTest : public ::testing::Test {
 protected:
-    void show(const std::vector<int>& rotations, QSize size) {
+    void show(const std::vector<int>& rotations, QSize size, QSize points = {595, 842}) {
         view.resize(size);
-        view.setDocument(documentWith(rotations));
+        view.setDocument(documentWith(rotations, points));
         view.show();
         settle();
     }
@@ -128,6 +134,27 @@ TEST_F(PageViewTest, RendersOnlyThePagesInViewAndOnce) {
     view.zoomOut();  // a new scale renders again
     view.viewport()->repaint();
     EXPECT_GT(view.renderCount(), afterScroll);
+}
+
+// A poster page (the largest a PDF page may be) at the highest zoom is
+// rendered only where it shows: whole, it would need gigabytes.
+TEST_F(PageViewTest, RendersAHugePageOnlyWhereItShows) {
+    show({0}, {500, 400}, {14400, 14400});
+    view.setZoom(PageLayout::kMaxZoom);
+    view.horizontalScrollBar()->setValue(0);
+    view.verticalScrollBar()->setValue(0);
+    settle();
+    view.viewport()->repaint();
+    EXPECT_GE(view.renderCount(), 1);
+    // The black square of the page's top left corner fills the view's top left.
+    const QImage shown = view.viewport()->grab().toImage();
+    EXPECT_LT(qGray(shown.pixel(PageLayout::kGap + 20, PageLayout::kGap + 20)), 64);
+    // Scrolled into the page's middle: white, rendered again.
+    const int before = view.renderCount();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    view.viewport()->repaint();
+    EXPECT_GT(view.renderCount(), before);
+    EXPECT_EQ(qGray(view.viewport()->grab().toImage().pixel(100, 100)), 255);
 }
 
 // Where the black square shows on each page: the renderer turns the page
