@@ -169,7 +169,10 @@ QString changeText(bool modified, const host::ModificationReport& report) {
 }
 
 void applyValidation(SignatureRow& row, const host::ValidationOutcome& outcome) {
-    const host::SignatureVerdict verdict = host::judgeSignature(outcome);
+    applyValidation(row, outcome, host::judgeSignature(outcome));
+}
+
+void applyValidation(SignatureRow& row, const host::ValidationOutcome& outcome, const host::SignatureVerdict& verdict) {
     row.isSigned = true;
     row.validated = outcome.handled;
     row.iconState = outcome.sigIconState;

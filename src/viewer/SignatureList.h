@@ -39,8 +39,10 @@ std::vector<SignatureRow> signatureRows(host::PdfDocument& document);
 // The same with the validations (by field name) filled in.
 std::vector<SignatureRow> signatureRows(host::PdfDocument& document,
                                         const std::vector<host::ValidationOutcome>& outcomes);
-// Fills a row's validation columns from one outcome.
+// Fills a row's validation columns from one outcome, judged by the host
+// (judgeSignature) or as given.
 void applyValidation(SignatureRow& row, const host::ValidationOutcome& outcome);
+void applyValidation(SignatureRow& row, const host::ValidationOutcome& outcome, const host::SignatureVerdict& verdict);
 // Marks the signed rows as not validated, saying why.
 void markNotValidated(std::vector<SignatureRow>& rows, const QString& why);
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -14,6 +16,16 @@ namespace {
 QString translated(const char* text) { return QCoreApplication::translate("SignaturePanel", text); }
 
 enum Column { Signature, Signed, TimeStamp, Form, Page, ColumnCount };
+
+// The first column's widest: longer verdicts wrap, the tooltip has them whole.
+constexpr int kSignatureWidth = 280;
+
+// Empty fields have no status: a blank keeps their names in line with the rest.
+QIcon blankIcon() {
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
 
 }  // namespace
 
@@ -34,6 +46,8 @@ SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(translated("Signat
     tree_->setHeaderLabels({translated("Signature"), translated("Signed at"), translated("Time stamp"), translated("Form"), translated("Page")});
     tree_->setRootIsDecorated(false);
     tree_->setUniformRowHeights(false);
+    tree_->setWordWrap(true);
+    tree_->setTextElideMode(Qt::ElideNone);
     tree_->setIconSize(QSize(16, 16));
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->header()->setStretchLastSection(false);
@@ -55,7 +69,7 @@ void SignaturePanel::fill(QTreeWidgetItem& item, const SignatureRow& row) const 
     if (!row.signer.isEmpty()) title += QStringLiteral(" \u2014 ") + row.signer;
     item.setText(Signature, title + QLatin1Char('\n') + row.status);
     const std::uint32_t icon = row.isSigned ? smallStatusIcon(row.iconState) : 0;
-    item.setIcon(Signature, icon != 0 ? QIcon(ui::statusIcon(icon)) : QIcon());
+    item.setIcon(Signature, icon != 0 ? QIcon(ui::statusIcon(icon)) : blankIcon());
     item.setText(Signed, row.signingTime);
     item.setText(TimeStamp, row.timeStampTime);
     item.setText(Form, row.cadesForm);
@@ -71,6 +85,7 @@ void SignaturePanel::setRows(std::vector<SignatureRow> rows) {
         fill(*item, row);
     }
     for (int column = 0; column < ColumnCount; ++column) tree_->resizeColumnToContents(column);
+    if (tree_->columnWidth(Signature) > kSignatureWidth) tree_->setColumnWidth(Signature, kSignatureWidth);
 }
 
 void SignaturePanel::updateRow(std::size_t index, SignatureRow row) {

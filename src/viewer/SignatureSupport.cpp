@@ -28,6 +28,9 @@ SignatureSupport::SignatureSupport(ViewerWindow& window)
     : window_(window), watch_([this](DocumentWatch::Change change) { fileChanged(change); }) {
     panel_ = new SignaturePanel(&window);
     window.addDockWidget(Qt::RightDockWidgetArea, panel_);
+    window.resizeDocks({panel_}, {340}, Qt::Horizontal);
+    // Shown by itself for documents with signature fields.
+    panel_->hide();
     panel_->onSelected = [this](std::size_t index) {
         const SignatureRow& row = panel_->rows().at(index);
         if (row.page >= 0) window_.pageView().scrollToArea(row.page, row.shownRect);
@@ -35,6 +38,10 @@ SignatureSupport::SignatureSupport(ViewerWindow& window)
     panel_->onActivated = [this](std::size_t index) { show(index); };
     validate_ = window.signatureMenu()->addAction(tr("&Validate all signatures"), [this] { validateAll(); });
     validate_->setObjectName(QStringLiteral("validateAction"));
+    QAction* toggle = panel_->toggleViewAction();
+    toggle->setText(tr("Signature &panel"));
+    toggle->setObjectName(QStringLiteral("signaturePanelAction"));
+    window.signatureMenu()->addAction(toggle);
     updateAction();
 }
 
@@ -53,6 +60,7 @@ void SignatureSupport::opened(const QString& path) {
     watch_.watch(path);
     panel_->setRows({});
     panel_->setMessage(tr("Validating signatures..."));
+    firstRun_ = true;
     updateAction();
     // Once the pages have shown: validation may take a while.
     QTimer::singleShot(0, panel_, [this, path] {
@@ -110,8 +118,11 @@ void SignatureSupport::validateAll() {
     ValidationRun run = validateSignatures(window_.host(), path);
     busy_ = false;
     if (path != path_) return;  // closed or replaced meanwhile
+    const bool fields = !run.rows.empty();
     panel_->setRows(std::move(run.rows));
     panel_->setMessage(run.problem);
+    if (firstRun_ && fields) panel_->show();
+    firstRun_ = false;
     updateAction();
     if (pending_) {
         pending_ = false;
