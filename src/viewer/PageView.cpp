@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <vector>
 
 namespace zv::viewer {
@@ -88,6 +89,26 @@ void PageView::zoomOut() {
 int PageView::currentPage() const { return layout_.pageAt(verticalScrollBar()->value()); }
 
 void PageView::goToPage(int page) { verticalScrollBar()->setValue(layout_.topOf(page)); }
+
+QRect PageView::areaOnViewport(int page, const QRectF& shownPoints) const {
+    if (page < 0 || page >= layout_.pageCount()) return {};
+    const double scale = layout_.scale();
+    const QRectF pixels(shownPoints.x() * scale, shownPoints.y() * scale, shownPoints.width() * scale,
+                        shownPoints.height() * scale);
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return pixels.translated(layout_.pageRect(page).topLeft() - offset).toAlignedRect();
+}
+
+void PageView::scrollToArea(int page, const QRectF& shownPoints) {
+    if (page < 0 || page >= layout_.pageCount()) return;
+    const QRect area = areaOnViewport(page, shownPoints)
+                           .translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // An area larger than the view shows from its top-left corner.
+    const auto start = [](int from, int length, int room) { return from - std::max(0, (room - length) / 2); };
+    verticalScrollBar()->setValue(start(area.top(), area.height(), viewport()->height()));
+    horizontalScrollBar()->setValue(start(area.left(), area.width(), viewport()->width()));
+    viewport()->update();
+}
 
 void PageView::updateScrollBars() {
     const QSize total = layout_.totalSize();

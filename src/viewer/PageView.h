@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QRectF>
 #include <map>
 #include <memory>
 
@@ -38,6 +39,11 @@ public:
     // The page at the top of the view, and a scroll that brings one there.
     int currentPage() const;
     void goToPage(int page);
+    // Scrolls so that an area of a page (points from the top-left corner of
+    // the page as shown) is in view, centred where the view has room.
+    void scrollToArea(int page, const QRectF& shownPoints);
+    // Where such an area lies on the viewport now, in pixels.
+    QRect areaOnViewport(int page, const QRectF& shownPoints) const;
 
     // How many times a page was rendered: repainting must not render again.
     int renderCount() const { return renders_; }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
+#include "viewer/SignatureSupport.h"
 #include "viewer/ViewerTexts.h"
 
 namespace zv::viewer {
@@ -50,6 +52,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), recent_(loadR
     connect(view_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateState(); });
 
     createMenus();
+    createSignatureMenu();
     resize(900, 700);
     updateState();
 }
@@ -124,12 +127,25 @@ bool ViewerWindow::openFile(const QString& path) {
     saveRecentFiles(recent_);
     updateRecentMenu();
     updateState();
+    signatures_->opened(path_);
     return true;
 }
 
 void ViewerWindow::closeFile() {
     path_.clear();
     view_->setDocument(nullptr);
+    updateState();
+    signatures_->closed();
+}
+
+void ViewerWindow::createSignatureMenu() {
+    signatureMenu_ = menuBar()->addMenu(QCoreApplication::translate("SignatureSupport", "&Signatures"));
+    signatureMenu_->setObjectName(QStringLiteral("signatureMenu"));
+    signatures_ = std::make_unique<SignatureSupport>(*this);
+}
+
+void ViewerWindow::markSignedVersion() {
+    signedVersion_ = true;
     updateState();
 }
 
@@ -153,7 +169,9 @@ void ViewerWindow::updateRecentMenu() {
 
 void ViewerWindow::updateState() {
     const bool open = view_->document() != nullptr;
-    setWindowTitle(windowTitleFor(path_));
+    const QString title = windowTitleFor(path_);
+    setWindowTitle(signedVersion_ ? QCoreApplication::translate("SignatureSupport", "[signed version] %1").arg(title)
+                                  : title);
     closeAction_->setEnabled(open);
     for (QAction* action : documentActions_) action->setEnabled(open);
     pageLabel_->setText(open ? pageStatus(view_->currentPage(), view_->layout().pageCount()) : QString());

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 #include "viewer/RecentFiles.h"
 
@@ -12,6 +13,7 @@ class QMenu;
 namespace zv::viewer {
 
 class PageView;
+class SignatureSupport;
 class ViewerHost;
 
 // The viewer's main window: one document at a time, opened from the File
@@ -38,6 +40,13 @@ public:
     QString pageText() const;
     QString zoomText() const;
 
+    // Signatures: the "Signatures" menu the signing and validation actions
+    // go into, and a window that shows a signed revision (read-only: no
+    // signing there).
+    QMenu* signatureMenu() const { return signatureMenu_; }
+    void markSignedVersion();
+    bool signedVersion() const { return signedVersion_; }
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -47,6 +56,7 @@ private:
     void chooseFile();
     void updateRecentMenu();
     void updateState();
+    void createSignatureMenu();
 
     PageView* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
@@ -57,6 +67,9 @@ private:
     QString path_;
     RecentFiles recent_;
     ViewerHost* host_ = nullptr;
+    QMenu* signatureMenu_ = nullptr;
+    std::unique_ptr<SignatureSupport> signatures_;
+    bool signedVersion_ = false;
 };
 
 }  // namespace zv::viewer
