@@ -18,8 +18,8 @@
 namespace zv::viewer {
 
 QIcon viewerIcon() {
-    // The built-in copy needs Qt's SVG support; without it only the theme's is shown.
-    return QIcon::fromTheme(QStringLiteral("zvpdfviewer"), QIcon(QStringLiteral(":/icons/zvpdfviewer.svg")));
+    // The built-in copy is the SVG drawn at 128 pixels: Qt may lack SVG support.
+    return QIcon::fromTheme(QStringLiteral("zvpdfviewer"), QIcon(QStringLiteral(":/icons/zvpdfviewer.png")));
 }
 
 QString signingUnavailableText(ViewerHost* host) {
@@ -29,11 +29,9 @@ QString signingUnavailableText(ViewerHost* host) {
     else if (host->ready())
         return {};
     else if (host->host() == nullptr)
-        why = QCoreApplication::translate("ViewerHelp", "the PDF host could not start (%1)")
-                  .arg(QString::fromStdString(host->problem()));
+        why = QCoreApplication::translate("ViewerHelp", "the PDF host could not start");
     else
-        why = QCoreApplication::translate("ViewerHelp", "the product's plug-in did not start (%1)")
-                  .arg(QString::fromStdString(host->problem()));
+        why = QCoreApplication::translate("ViewerHelp", "the product's plug-in did not start");
     return QCoreApplication::translate("ViewerHelp", "Signing and validation are unavailable: %1.").arg(why);
 }
 
@@ -44,8 +42,13 @@ QString viewerAboutText(ViewerHost* host) {
     if (!version.isEmpty()) lines << QCoreApplication::translate("ViewerHelp", "Version %1").arg(version);
     lines << QCoreApplication::translate(
         "ViewerHelp", "Shows PDF documents, signs them with an electronic signature and validates their signatures.");
-    const QString problem = signingUnavailableText(host);
-    if (!problem.isEmpty()) lines << problem.toHtmlEscaped();
+    const QString unavailable = signingUnavailableText(host);
+    if (!unavailable.isEmpty()) {
+        lines << QString() << unavailable.toHtmlEscaped();
+        // The host's own words, for whoever sets the product up.
+        if (host != nullptr && !host->problem().empty())
+            lines << QStringLiteral("<small>%1</small>").arg(QString::fromStdString(host->problem()).toHtmlEscaped());
+    }
     return lines.join(QStringLiteral("<br>"));
 }
 

@@ -17,7 +17,7 @@ QIcon viewerIcon();
 // not start, or one without a signature handler); empty when it is ready.
 QString signingUnavailableText(ViewerHost* host);
 // The text of the viewer's own About box: name, version, what it does and,
-// when signing is unavailable, why.
+// when signing is unavailable, why, with the host's own account of it.
 QString viewerAboutText(ViewerHost* host);
 
 // Fills the Help menu anew: each About entry of the host's plug-ins, then

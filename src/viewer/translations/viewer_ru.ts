@@ -23,14 +23,6 @@
         <translation>программа запущена без модуля подписи PDF</translation>
     </message>
     <message>
-        <source>the PDF host could not start (%1)</source>
-        <translation>не удалось запустить модуль подписи PDF (%1)</translation>
-    </message>
-    <message>
-        <source>the product&apos;s plug-in did not start (%1)</source>
-        <translation>подключаемый модуль продукта не запустился (%1)</translation>
-    </message>
-    <message>
         <source>Signing and validation are unavailable: %1.</source>
         <translation>Подписание и проверка подписей недоступны: %1.</translation>
     </message>
@@ -49,6 +41,14 @@
     <message>
         <source>&amp;About zvpdfviewer</source>
         <translation>&amp;О программе zvpdfviewer</translation>
+    </message>
+    <message>
+        <source>the PDF host could not start</source>
+        <translation>не удалось запустить модуль подписи PDF</translation>
+    </message>
+    <message>
+        <source>the product&apos;s plug-in did not start</source>
+        <translation>подключаемый модуль продукта не запустился</translation>
     </message>
 </context>
 <context>
