@@ -37,9 +37,9 @@ inline void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// The window with a picture drawn over it at `at` (window coordinates).
-inline QImage windowWith(QWidget& window, const QPixmap& over, const QPoint& at) {
-    QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+// The background with `over` drawn on it at `at`.
+inline QImage drawnOver(const QPixmap& background, const QPixmap& over, const QPoint& at) {
+    QImage shot = background.toImage().convertToFormat(QImage::Format_ARGB32);
     QPainter painter(&shot);
     painter.drawPixmap(at, over);
     return shot;
@@ -47,13 +47,13 @@ inline QImage windowWith(QWidget& window, const QPixmap& over, const QPoint& at)
 
 // The window with another top-level widget (a menu, a box) where it stands.
 inline QImage windowWith(QWidget& window, QWidget& over) {
-    return windowWith(window, over.grab(), over.geometry().topLeft() - window.geometry().topLeft());
+    return drawnOver(window.grab(), over.grab(), over.geometry().topLeft() - window.geometry().topLeft());
 }
 
-// The window with a picture of a dialog shown elsewhere, as if over it.
-inline QImage windowWithCentred(QWidget& window, const QPixmap& over) {
-    const QPoint at((window.width() - over.width()) / 2, (window.height() - over.height()) / 3);
-    return windowWith(window, over, at);
+// A picture of the window with one of a dialog that had no owner, as if over it.
+inline QImage centredOver(const QPixmap& window, const QPixmap& dialog) {
+    return drawnOver(window, dialog,
+                     QPoint((window.width() - dialog.width()) / 2, (window.height() - dialog.height()) / 3));
 }
 
 inline bool save(const QImage& image, const char* name) {
