@@ -35,9 +35,12 @@ QString openFailureText(OpenFailure failure, const QString& path) {
         case OpenFailure::Missing:
             return QCoreApplication::translate("OpenDocument", "The file \"%1\" was not found.").arg(name);
         case OpenFailure::Damaged:
-            return QCoreApplication::translate("OpenDocument", "The file \"%1\" is damaged or is not a PDF document.").arg(name);
+            return QCoreApplication::translate("OpenDocument", "The file \"%1\" is damaged or is not a PDF document.")
+                .arg(name);
         case OpenFailure::Locked:
-            return QCoreApplication::translate("OpenDocument", "The file \"%1\" is protected by a password and cannot be opened.").arg(name);
+            return QCoreApplication::translate("OpenDocument",
+                                               "The file \"%1\" is protected by a password and cannot be opened.")
+                .arg(name);
     }
     return {};
 }

@@ -22,6 +22,7 @@
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerHelp.h"
+#include "viewer/ViewerHost.h"
 #include "viewer/ViewerTexts.h"
 #include "viewer/ViewerTranslations.h"
 
@@ -68,15 +69,15 @@ void ViewerWindow::createMenus() {
     QMenu* file = menuBar()->addMenu(QString());
     file->setObjectName(QStringLiteral("fileMenu"));
     text(file->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&File"));
-    QAction* open = text(file->addAction(QString(), this, [this] { chooseFile(); }),
-                         QT_TRANSLATE_NOOP("ViewerWindow", "&Open..."));
+    QAction* open =
+        text(file->addAction(QString(), this, [this] { chooseFile(); }), QT_TRANSLATE_NOOP("ViewerWindow", "&Open..."));
     open->setObjectName(QStringLiteral("openAction"));
     open->setShortcut(QKeySequence::Open);
     recentMenu_ = file->addMenu(QString());
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
     text(recentMenu_->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&Recent files"));
-    closeAction_ = text(file->addAction(QString(), this, [this] { closeFile(); }),
-                        QT_TRANSLATE_NOOP("ViewerWindow", "&Close"));
+    closeAction_ =
+        text(file->addAction(QString(), this, [this] { closeFile(); }), QT_TRANSLATE_NOOP("ViewerWindow", "&Close"));
     closeAction_->setObjectName(QStringLiteral("closeAction"));
     closeAction_->setShortcut(QKeySequence::Close);
     file->addSeparator();
@@ -130,7 +131,7 @@ void ViewerWindow::setHost(ViewerHost* host) {
 void ViewerWindow::retranslate() {
     retranslateTexts(*this);
     // Without a host the window is a plain viewer, and says nothing of signing.
-    if (host_ != nullptr) statusBar()->showMessage(signingUnavailableText(host_));
+    if (host_ != nullptr && !host_->ready()) statusBar()->showMessage(signingUnavailableText(host_));
     updateState();
 }
 

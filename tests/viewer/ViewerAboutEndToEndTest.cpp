@@ -110,7 +110,8 @@ TEST_P(ViewerAboutEndToEnd, ChosenLanguageTurnsTheMenusAtOnce) {
     // The dialog as it stood over the window (offscreen it has no owner).
     const QPixmap dialog(QStringLiteral(ZV_SCREENSHOT_DIR "/") + QString::fromStdString(shot));
     ASSERT_FALSE(dialog.isNull()) << "the scripted user took no shot";
-    ASSERT_TRUE(shots::save(shots::centredOver(before, dialog), ("viewer-plugin-about-over-window-" + road + ".png").c_str()));
+    ASSERT_TRUE(
+        shots::save(shots::centredOver(before, dialog), ("viewer-plugin-about-over-window-" + road + ".png").c_str()));
     ASSERT_TRUE(shots::save(window.grab().toImage(), ("viewer-after-about-en-" + road + ".png").c_str()));
 
     // And back, the same way.

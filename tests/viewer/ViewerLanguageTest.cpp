@@ -8,10 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QIcon>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -168,8 +168,8 @@ TEST_F(ViewerLanguageTest, HelpMenuListsTheAboutEntriesOfAReadyHost) {
     struct Case {
         const char* name;
         std::optional<std::string> pluginFolder;  // none: a window without a host
-        QStringList entries;                       // before the viewer's own
-        const char* status;                        // the status bar's message
+        QStringList entries;                      // before the viewer's own
+        const char* status;                       // the status bar's message
     };
     const std::vector<Case> cases = {
         {"ready host", std::string(ZV_TEST_PLUGIN_DIR), {QStringLiteral("ZarvenaPDF")}, ""},
@@ -252,8 +252,8 @@ TEST_F(ViewerLanguageTest, AboutBoxTellsTheVersionAndWhySigningIsUnavailable) {
             EXPECT_FALSE(box->iconPixmap().isNull());  // the program's icon
             settle();
             EXPECT_TRUE(shots::save(shots::windowWith(window, *box), language == ViewerLanguage::Russian
-                                                                           ? "viewer-about-ru.png"
-                                                                           : "viewer-about-en.png"));
+                                                                         ? "viewer-about-ru.png"
+                                                                         : "viewer-about-en.png"));
             box->accept();
         });
         window.findChild<QAction*>(QStringLiteral("aboutViewerAction"))->trigger();
