@@ -2,6 +2,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,11 +33,14 @@ QString openFailureText(OpenFailure failure, const QString& path) {
         case OpenFailure::None:
             return {};
         case OpenFailure::Missing:
-            return QStringLiteral("The file \"%1\" was not found.").arg(name);
+            return QCoreApplication::translate("OpenDocument", "The file \"%1\" was not found.").arg(name);
         case OpenFailure::Damaged:
-            return QStringLiteral("The file \"%1\" is damaged or is not a PDF document.").arg(name);
+            return QCoreApplication::translate("OpenDocument", "The file \"%1\" is damaged or is not a PDF document.")
+                .arg(name);
         case OpenFailure::Locked:
-            return QStringLiteral("The file \"%1\" is protected by a password and cannot be opened.").arg(name);
+            return QCoreApplication::translate("OpenDocument",
+                                               "The file \"%1\" is protected by a password and cannot be opened.")
+                .arg(name);
     }
     return {};
 }

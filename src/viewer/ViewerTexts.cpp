@@ -1,5 +1,6 @@
 #include "viewer/ViewerTexts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
 #include <QMimeData>
@@ -16,7 +17,7 @@ QString windowTitleFor(const QString& path) {
 
 QString pageStatus(int page, int pageCount) {
     if (pageCount <= 0) return {};
-    return QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount);
+    return QCoreApplication::translate("ViewerTexts", "Page %1 of %2").arg(page + 1).arg(pageCount);
 }
 
 QString zoomStatus(double factor) { return QStringLiteral("%1%").arg(static_cast<long>(std::lround(factor * 100))); }

@@ -22,7 +22,10 @@
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
 #include "viewer/SignatureSupport.h"
+#include "viewer/ViewerHelp.h"
+#include "viewer/ViewerHost.h"
 #include "viewer/ViewerTexts.h"
+#include "viewer/ViewerTranslations.h"
 
 namespace zv::viewer {
 namespace {
@@ -60,49 +63,90 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), recent_(loadR
 ViewerWindow::~ViewerWindow() = default;
 
 void ViewerWindow::createMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* open = file->addAction(QStringLiteral("&Open..."), this, [this] { chooseFile(); });
+    // Texts are set through setTranslatedText, so retranslate() can set them again.
+    auto text = [](QAction* action, const char* source) {
+        setTranslatedText(*action, "ViewerWindow", source);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu(QString());
+    file->setObjectName(QStringLiteral("fileMenu"));
+    text(file->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&File"));
+    QAction* open =
+        text(file->addAction(QString(), this, [this] { chooseFile(); }), QT_TRANSLATE_NOOP("ViewerWindow", "&Open..."));
     open->setObjectName(QStringLiteral("openAction"));
     open->setShortcut(QKeySequence::Open);
-    recentMenu_ = file->addMenu(QStringLiteral("&Recent files"));
+    recentMenu_ = file->addMenu(QString());
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
-    closeAction_ = file->addAction(QStringLiteral("&Close"), this, [this] { closeFile(); });
+    text(recentMenu_->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&Recent files"));
+    closeAction_ =
+        text(file->addAction(QString(), this, [this] { closeFile(); }), QT_TRANSLATE_NOOP("ViewerWindow", "&Close"));
     closeAction_->setObjectName(QStringLiteral("closeAction"));
     closeAction_->setShortcut(QKeySequence::Close);
     file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("&Quit"), this, [this] { close(); });
+    QAction* quit =
+        text(file->addAction(QString(), this, [this] { close(); }), QT_TRANSLATE_NOOP("ViewerWindow", "&Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    auto add = [&](const char* name, const QString& text, const QKeySequence& keys, auto act) {
-        QAction* action = view->addAction(text, this, [this, act] {
-            act(*view_);
-            updateState();
-        });
+    QMenu* view = menuBar()->addMenu(QString());
+    view->setObjectName(QStringLiteral("viewMenu"));
+    text(view->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&View"));
+    auto add = [&](const char* name, const char* source, const QKeySequence& keys, auto act) {
+        QAction* action = text(view->addAction(QString(), this,
+                                               [this, act] {
+                                                   act(*view_);
+                                                   updateState();
+                                               }),
+                               source);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(keys);
         documentActions_.append(action);
     };
-    add("fitWidthAction", QStringLiteral("Fit &width"), QKeySequence(Qt::CTRL | Qt::Key_2),
+    add("fitWidthAction", QT_TRANSLATE_NOOP("ViewerWindow", "Fit &width"), QKeySequence(Qt::CTRL | Qt::Key_2),
         [](PageView& v) { v.setFitWidth(); });
-    add("fitPageAction", QStringLiteral("Fit &page"), QKeySequence(Qt::CTRL | Qt::Key_1),
+    add("fitPageAction", QT_TRANSLATE_NOOP("ViewerWindow", "Fit &page"), QKeySequence(Qt::CTRL | Qt::Key_1),
         [](PageView& v) { v.setFitPage(); });
     view->addSeparator();
-    add("zoomInAction", QStringLiteral("Zoom &in"), QKeySequence::ZoomIn, [](PageView& v) { v.zoomIn(); });
-    add("zoomOutAction", QStringLiteral("Zoom &out"), QKeySequence::ZoomOut, [](PageView& v) { v.zoomOut(); });
+    add("zoomInAction", QT_TRANSLATE_NOOP("ViewerWindow", "Zoom &in"), QKeySequence::ZoomIn,
+        [](PageView& v) { v.zoomIn(); });
+    add("zoomOutAction", QT_TRANSLATE_NOOP("ViewerWindow", "Zoom &out"), QKeySequence::ZoomOut,
+        [](PageView& v) { v.zoomOut(); });
     view->addSeparator();
-    add("nextPageAction", QStringLiteral("&Next page"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+    add("nextPageAction", QT_TRANSLATE_NOOP("ViewerWindow", "&Next page"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
         [](PageView& v) { v.goToPage(v.currentPage() + 1); });
-    add("previousPageAction", QStringLiteral("P&revious page"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-        [](PageView& v) { v.goToPage(v.currentPage() - 1); });
+    add("previousPageAction", QT_TRANSLATE_NOOP("ViewerWindow", "P&revious page"),
+        QKeySequence(Qt::CTRL | Qt::Key_PageUp), [](PageView& v) { v.goToPage(v.currentPage() - 1); });
     updateRecentMenu();
+
+    helpMenu_ = menuBar()->addMenu(QString());
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    text(helpMenu_->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&Help"));
+    fillHelpMenu(*helpMenu_, host_, *this);
+}
+
+void ViewerWindow::setHost(ViewerHost* host) {
+    host_ = host;
+    fillHelpMenu(*helpMenu_, host_, *this);
+    retranslate();
+}
+
+void ViewerWindow::retranslate() {
+    retranslateTexts(*this);
+    // Without a host the window is a plain viewer, and says nothing of signing.
+    if (host_ != nullptr && !host_->ready()) statusBar()->showMessage(signingUnavailableText(host_));
+    updateState();
+}
+
+void ViewerWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QMainWindow::changeEvent(event);
 }
 
 void ViewerWindow::chooseFile() {
     const QString start = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open"), start, QStringLiteral("PDF (*.pdf)"));
+        QFileDialog::getOpenFileName(this, QCoreApplication::translate("ViewerWindow", "Open"), start,
+                                     QCoreApplication::translate("ViewerWindow", "PDF documents (*.pdf)"));
     if (!path.isEmpty()) openFile(path);
 }
 

@@ -30,7 +30,7 @@ public:
 
     // The host signing and validation go through; none: a plain viewer.
     // Not owned: one host serves every window of the process.
-    void setHost(ViewerHost* host) { host_ = host; }
+    void setHost(ViewerHost* host);
     ViewerHost* host() const { return host_; }
 
     const QString& filePath() const { return path_; }
@@ -50,9 +50,12 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createMenus();
+    // Shows every text in the language installed now (ViewerTranslations).
+    void retranslate();
     void chooseFile();
     void updateRecentMenu();
     void updateState();
@@ -62,6 +65,7 @@ private:
     QLabel* pageLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     QAction* closeAction_ = nullptr;
     QList<QAction*> documentActions_;
     QString path_;

@@ -2,10 +2,13 @@
 // validates its signatures through the product's plug-in. --protected runs
 // the plug-in as a sandboxed host would: through its broker.
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <cstdio>
 
+#include "viewer/ViewerHelp.h"
 #include "viewer/ViewerHost.h"
+#include "viewer/ViewerTranslations.h"
 #include "viewer/ViewerWindow.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The product's language, as its About dialog last stored it.
+    zv::viewer::ViewerTranslations::use(zv::viewer::storedLanguage());
+    QApplication::setWindowIcon(zv::viewer::viewerIcon());
     zv::viewer::ViewerWindow window;
     // The plug-ins' dialogs belong to this window: its id goes to the host.
     zv::viewer::ViewerHost host({static_cast<std::uintptr_t>(window.winId()), protectedMode});
