@@ -1,6 +1,7 @@
 #include "viewer/SignaturePanel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
@@ -29,7 +30,7 @@ QIcon blankIcon() {
 
 }  // namespace
 
-SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(translated("Signatures"), parent) {
+SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(parent) {
     setObjectName(QStringLiteral("signaturePanel"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     auto* body = new QWidget(this);
@@ -43,7 +44,6 @@ SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(translated("Signat
     tree_ = new QTreeWidget(body);
     tree_->setObjectName(QStringLiteral("signatureTree"));
     tree_->setColumnCount(ColumnCount);
-    tree_->setHeaderLabels({translated("Signature"), translated("Signed at"), translated("Time stamp"), translated("Form"), translated("Page")});
     tree_->setRootIsDecorated(false);
     tree_->setUniformRowHeights(false);
     tree_->setWordWrap(true);
@@ -53,6 +53,7 @@ SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(translated("Signat
     tree_->header()->setStretchLastSection(false);
     layout->addWidget(tree_);
     setWidget(body);
+    retranslate();
 
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem*> chosen = tree_->selectedItems();
@@ -62,6 +63,17 @@ SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(translated("Signat
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (onActivated) onActivated(static_cast<std::size_t>(tree_->indexOfTopLevelItem(item)));
     });
+}
+
+void SignaturePanel::retranslate() {
+    setWindowTitle(translated("Signatures"));
+    tree_->setHeaderLabels(
+        {translated("Signature"), translated("Signed at"), translated("Time stamp"), translated("Form"), translated("Page")});
+}
+
+void SignaturePanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QDockWidget::changeEvent(event);
 }
 
 void SignaturePanel::fill(QTreeWidgetItem& item, const SignatureRow& row) const {

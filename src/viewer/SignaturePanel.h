@@ -32,7 +32,11 @@ public:
     std::function<void(std::size_t)> onSelected;
     std::function<void(std::size_t)> onActivated;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void fill(QTreeWidgetItem& item, const SignatureRow& row) const;
 
     QLabel* message_ = nullptr;

@@ -13,6 +13,7 @@
 #include "viewer/SignaturePanel.h"
 #include "viewer/ValidationRun.h"
 #include "viewer/ViewerHost.h"
+#include "viewer/ViewerTranslations.h"
 #include "viewer/ViewerWindow.h"
 
 namespace zv::viewer {
@@ -36,12 +37,19 @@ SignatureSupport::SignatureSupport(ViewerWindow& window)
         if (row.page >= 0) window_.pageView().scrollToArea(row.page, row.shownRect);
     };
     panel_->onActivated = [this](std::size_t index) { show(index); };
-    validate_ = window.signatureMenu()->addAction(tr("&Validate all signatures"), [this] { validateAll(); });
+    validate_ = window.signatureMenu()->addAction(QString(), [this] { validateAll(); });
+    setTranslatedText(*validate_, "SignatureSupport", QT_TRANSLATE_NOOP("SignatureSupport", "&Validate all signatures"));
     validate_->setObjectName(QStringLiteral("validateAction"));
-    QAction* toggle = panel_->toggleViewAction();
-    toggle->setText(tr("Signature &panel"));
+    // Not the dock's own toggle action: that one takes the dock's title
+    // whenever the title is set, in whatever order the language changes.
+    QAction* toggle = window.signatureMenu()->addAction(QString());
+    setTranslatedText(*toggle, "SignatureSupport", QT_TRANSLATE_NOOP("SignatureSupport", "Signature &panel"));
     toggle->setObjectName(QStringLiteral("signaturePanelAction"));
-    window.signatureMenu()->addAction(toggle);
+    toggle->setCheckable(true);
+    QObject::connect(toggle, &QAction::toggled, panel_, [this](bool on) { panel_->setVisible(on); });
+    QObject::connect(panel_, &QDockWidget::visibilityChanged, toggle, [this, toggle](bool) {
+        toggle->setChecked(!panel_->isHidden());
+    });
     updateAction();
 }
 
@@ -66,6 +74,12 @@ void SignatureSupport::opened(const QString& path) {
     QTimer::singleShot(0, panel_, [this, path] {
         if (path == path_) validateAll();
     });
+}
+
+void SignatureSupport::retranslate() {
+    // The rows hold the verdicts' words and the handler's own texts: both
+    // come anew, in the language now in force, from a new validation.
+    if (!path_.isEmpty()) validateAll();
 }
 
 void SignatureSupport::closed() {

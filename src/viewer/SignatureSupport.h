@@ -30,6 +30,8 @@ public:
     // The handler's dialogs for one row; a signed version asked for opens
     // in a read-only window.
     void show(std::size_t row);
+    // The language changed.
+    void retranslate();
 
     SignaturePanel& panel() { return *panel_; }
 
