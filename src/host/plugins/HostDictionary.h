@@ -10,11 +10,13 @@
 
 #include "contracts/HostTables.h"
 #include "host/plugins/HostText.h"
+#include "zvlib/Export.h"
 
 namespace zv::host {
 
 // Host memory handed to a dictionary: released through the host's allocator.
-struct HostMemoryFree {
+// Exported: a program that fills a FieldRequest destroys its dictionary.
+struct ZV_EXPORT HostMemoryFree {
     void operator()(void* p) const;
 };
 using HostMemory = std::unique_ptr<void, HostMemoryFree>;
