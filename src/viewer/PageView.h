@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -10,6 +11,8 @@
 namespace Poppler {
 class Document;
 }
+
+class QPainter;
 
 namespace zv::viewer {
 
@@ -37,6 +40,12 @@ public:
     int currentPage() const;
     void goToPage(int page);
 
+    // Drawn over the pages, in column pixels (PageLayout's coordinates):
+    // marks of the window's current task. Empty: none.
+    void setOverlay(std::function<void(QPainter&)> draw);
+    // A point of the viewport in column pixels.
+    QPoint toColumn(QPoint viewportPoint) const;
+
     // How many times a page was rendered: repainting must not render again.
     int renderCount() const { return renders_; }
 
@@ -58,6 +67,7 @@ private:
     double imageScale_ = 0;  // the scale the cached images have
     std::map<int, QImage> images_;
     int renders_ = 0;
+    std::function<void(QPainter&)> overlay_;
 };
 
 }  // namespace zv::viewer

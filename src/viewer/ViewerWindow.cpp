@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
+#include "viewer/SigningController.h"
 #include "viewer/ViewerTexts.h"
 
 namespace zv::viewer {
@@ -50,6 +52,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), recent_(loadR
     connect(view_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateState(); });
 
     createMenus();
+    createSignatureMenu();
     resize(900, 700);
     updateState();
 }
@@ -96,6 +99,13 @@ void ViewerWindow::createMenus() {
     updateRecentMenu();
 }
 
+void ViewerWindow::createSignatureMenu() {
+    QMenu* menu = menuBar()->addMenu(QCoreApplication::translate("ViewerWindow", "&Signatures"));
+    menu->setObjectName(QStringLiteral("signatureMenu"));
+    signing_ = new SigningController(*this);
+    signing_->addActions(*menu);
+}
+
 void ViewerWindow::chooseFile() {
     const QString start = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
     const QString path =
@@ -120,6 +130,7 @@ bool ViewerWindow::openFile(const QString& path) {
     }
     path_ = QFileInfo(path).absoluteFilePath();
     view_->setDocument(std::move(result.document));
+    if (signing_ != nullptr) signing_->noteOpened(path_);
     recent_.add(toU16(path_));
     saveRecentFiles(recent_);
     updateRecentMenu();
@@ -158,6 +169,7 @@ void ViewerWindow::updateState() {
     for (QAction* action : documentActions_) action->setEnabled(open);
     pageLabel_->setText(open ? pageStatus(view_->currentPage(), view_->layout().pageCount()) : QString());
     zoomLabel_->setText(open ? zoomStatus(view_->layout().zoom()) : QString());
+    if (signing_ != nullptr) signing_->updateActions();
 }
 
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -12,6 +12,7 @@ class QMenu;
 namespace zv::viewer {
 
 class PageView;
+class SigningController;
 class ViewerHost;
 
 // The viewer's main window: one document at a time, opened from the File
@@ -34,6 +35,7 @@ public:
     const QString& filePath() const { return path_; }
     PageView& pageView() { return *view_; }
     const RecentFiles& recentFiles() const { return recent_; }
+    SigningController& signing() { return *signing_; }
     // The two parts of the status bar.
     QString pageText() const;
     QString zoomText() const;
@@ -44,6 +46,7 @@ protected:
 
 private:
     void createMenus();
+    void createSignatureMenu();
     void chooseFile();
     void updateRecentMenu();
     void updateState();
@@ -57,6 +60,7 @@ private:
     QString path_;
     RecentFiles recent_;
     ViewerHost* host_ = nullptr;
+    SigningController* signing_ = nullptr;
 };
 
 }  // namespace zv::viewer
