@@ -70,6 +70,8 @@ private:
             });
             dialog_->show();
         }
+        // Closed by its button, Esc or the window manager alike.
+        if (!dialog_.isNull() && dialog_->wasCanceled() && !progress.cancelRequested()) progress.requestCancel();
         if (!dialog_.isNull() && total > 0 && !progress.cancelRequested())
             dialog_->setValue(static_cast<int>(progress.delivered() * 100 / total));
         // Until the modal dialog guards the window, the user's input waits:

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -172,7 +173,7 @@ TEST_F(SigningWindow, ADraggedRectangleIsSignedAndShownAtTheSamePage) {
     EXPECT_TRUE(outcomes[0].valid()) << outcomes[0].problem;
     // On the second page, where it was dragged (842 - 200 .. 842 - 120).
     auto signedDocument = host::PdfDocument::open(file);
-    const auto fields = signedDocument->signatureFields();
+    auto fields = signedDocument->signatureFields();
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].widget.getKey("/P").getObjGen(), signedDocument->page(1).getObjGen());
     const QPDFObjectHandle::Rectangle r = fields[0].widget.getKey("/Rect").getArrayAsRectangle();
@@ -257,7 +258,9 @@ TEST_F(SigningWindow, CancelInTheProgressDialogWritesNothing) {
         if (dialog == nullptr || !dialog->isVisible() || cancelled || dialog->value() < 5) return;
         shoot(*window_, "viewer_sign_progress");
         cancelled = true;
-        dialog->cancel();
+        auto* button = dialog->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        button->click();
     });
     watcher.start();
     action("signAction")->trigger();
@@ -270,7 +273,7 @@ TEST_F(SigningWindow, CancelInTheProgressDialogWritesNothing) {
     EXPECT_TRUE(cancelled) << "the progress dialog never showed";
     EXPECT_GT(ticks, 0);
     EXPECT_GT(window_->signing().lastEventRounds(), 0);
-    EXPECT_EQ(testsupport::readFile(file), original);
+    EXPECT_TRUE(testsupport::readFile(file) == original) << "the cancelled signing changed the document";
     EXPECT_EQ(filesIn(folder_), 1u) << "the temporary copy was left behind";
     EXPECT_EQ(window_->findChild<QProgressDialog*>(QStringLiteral("signProgress")), nullptr);
 }
