@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
 #include <filesystem>
@@ -110,6 +112,17 @@ TEST_F(SignRunTest, NothingIsWrittenWhenSigningCannotGoOn) {
              j.openedStamp = FileStamp::of(file_);
          },
          "not signed"},
+        {"encrypted",
+         [&](SignJob& j) {
+             // Opens without a password, yet the host cannot rewrite it.
+             QPDF pdf;
+             pdf.processMemoryFile("plain.pdf", original.data(), original.size());
+             QPDFWriter writer(pdf, file_.c_str());
+             writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+             writer.write();
+             j.openedStamp = FileStamp::of(file_);
+         },
+         "encrypted"},
         {"no handler", [](SignJob&) {}, "No signature handler"},
         {"no handler, saved as", [&](SignJob& j) { j.saveAs = folder_ / "copy.pdf"; }, "No signature handler"},
     };

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -58,7 +59,7 @@ std::string document(int pages, std::size_t filler = 0, bool emptyField = false)
             " >>");
     pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.add("<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /F 4 /Rect [300 80 520 160] /P " +
+    pdf.add("<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /F 4 /Rect [300 500 520 580] /P " +
             std::to_string(firstPage) + " 0 R >>");
     for (int i = 0; i < pages; ++i) {
         const std::string content = "BT /F1 36 Tf 72 760 Td (Page " + std::to_string(i + 1) + ") Tj ET";
@@ -72,9 +73,17 @@ std::string document(int pages, std::size_t filler = 0, bool emptyField = false)
     return pdf.finish();
 }
 
-void shoot(QWidget& widget, const char* name) {
+// The window with its dialog (a window of its own) drawn where it shows.
+void shoot(QWidget& window, const char* name, QWidget* dialog = nullptr) {
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(ZV_SCREENSHOT_DIR));
-    EXPECT_TRUE(widget.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
+    QPixmap shot = window.grab();
+    if (dialog != nullptr) {
+        QPainter painter(&shot);
+        const QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+        painter.drawPixmap(at, dialog->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(ZV_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
 }
 
 std::size_t filesIn(const fs::path& folder) {
@@ -188,9 +197,8 @@ TEST_F(SigningWindow, AClickSignsAnEmptyFieldAndRefusesASignedOne) {
     ASSERT_TRUE(window_->openFile(QString::fromStdString(file.string())));
     action("signAction")->trigger();
     shoot(*window_, "viewer_sign_empty_field");
-    // The field's widget is 300..520 x 80..160 in user space: shown from
-    // 842 - 160 down.
-    const QPoint centre = over(0, 410, 842 - 120);
+    // The field's widget is 300..520 x 500..580 in user space.
+    const QPoint centre = over(0, 410, 842 - 540);
     QTest::mouseClick(window_->pageView().viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     ASSERT_TRUE(window_->signing().lastResult());
     ASSERT_EQ(window_->signing().lastResult()->status, SignStatus::Signed)
@@ -211,7 +219,7 @@ TEST_F(SigningWindow, AClickSignsAnEmptyFieldAndRefusesASignedOne) {
         said = box->text();
         box->accept();
     });
-    QTest::mouseClick(window_->pageView().viewport(), Qt::LeftButton, Qt::NoModifier, over(0, 410, 842 - 120));
+    QTest::mouseClick(window_->pageView().viewport(), Qt::LeftButton, Qt::NoModifier, over(0, 410, 842 - 540));
     EXPECT_EQ(said, placementProblemText(PlacementProblem::FieldSigned));
     EXPECT_TRUE(window_->signing().placing());
     QTest::keyClick(&window_->pageView(), Qt::Key_Escape);
@@ -256,7 +264,7 @@ TEST_F(SigningWindow, CancelInTheProgressDialogWritesNothing) {
         ++ticks;
         auto* dialog = window_->findChild<QProgressDialog*>(QStringLiteral("signProgress"));
         if (dialog == nullptr || !dialog->isVisible() || cancelled || dialog->value() < 5) return;
-        shoot(*window_, "viewer_sign_progress");
+        shoot(*window_, "viewer_sign_progress", dialog);
         cancelled = true;
         auto* button = dialog->findChild<QPushButton*>();
         ASSERT_NE(button, nullptr);
