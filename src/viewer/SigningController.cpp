@@ -27,19 +27,17 @@ namespace {
 
 // A press and release closer than this are a click.
 constexpr int kClickDistance = 4;
-// Reading shorter than this shows no progress dialog.
-constexpr qint64 kProgressAfterMs = 500;
-
 // Keeps the window alive while the handler works: the host's rounds of
 // events run Qt's, and once the handler has read the document for a while
 // a modal progress dialog shows the share read and offers to cancel.
 class ProgressWatch {
 public:
-    ProgressWatch(host::Host& host, QWidget* parent) : host_(host), parent_(parent) {
+    // Reading shorter than `delay` milliseconds shows no dialog.
+    ProgressWatch(host::Host& host, QWidget* parent, int delay) : host_(host), parent_(parent), delay_(delay) {
         host_.setIdle([this] { round(); });
     }
     ~ProgressWatch() {
-        host_.setIdle({});
+        pumpQtEvents(host_);
         delete dialog_.data();
     }
     ProgressWatch(const ProgressWatch&) = delete;
@@ -53,8 +51,7 @@ private:
         host::SigningProgress& progress = host_.signingProgress();
         const std::uint64_t total = progress.total();
         if (total > 0 && !clock_.isValid()) clock_.start();
-        if (dialog_.isNull() && clock_.isValid() && clock_.elapsed() >= kProgressAfterMs &&
-            progress.delivered() < total) {
+        if (dialog_.isNull() && clock_.isValid() && clock_.elapsed() >= delay_ && progress.delivered() < total) {
             dialog_ = new QProgressDialog(
                 QCoreApplication::translate("SigningController", "Reading the document for the signature..."),
                 QCoreApplication::translate("SigningController", "Cancel"), 0, 100, parent_);
@@ -81,6 +78,7 @@ private:
 
     host::Host& host_;
     QWidget* parent_;
+    qint64 delay_;
     QPointer<QProgressDialog> dialog_;
     QElapsedTimer clock_;
     int rounds_ = 0;
@@ -283,7 +281,7 @@ void SigningController::sign(const Placement& placement) {
     updateActions();
     SignResult result;
     {
-        ProgressWatch watch(host, &window_);
+        ProgressWatch watch(host, &window_, progressDelay_);
         result = signDocument(host, job);
         eventRounds_ = watch.rounds();
     }

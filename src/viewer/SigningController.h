@@ -47,6 +47,9 @@ public:
 
     // Tests answer the name dialog of "Sign and save as..."; empty: cancelled.
     void setSaveAsChooser(std::function<QString()> choose) { chooseSaveAs_ = std::move(choose); }
+    // How long the handler reads before the progress dialog shows (tests
+    // make it show at once).
+    void setProgressDelay(int milliseconds) { progressDelay_ = milliseconds; }
     const std::optional<SignResult>& lastResult() const { return lastResult_; }
     // Rounds of the event loop run while the last signing waited for the handler.
     int lastEventRounds() const { return eventRounds_; }
@@ -73,6 +76,7 @@ private:
     std::function<QString()> chooseSaveAs_;
     std::optional<SignResult> lastResult_;
     int eventRounds_ = 0;
+    int progressDelay_ = 500;
 };
 
 }  // namespace zv::viewer

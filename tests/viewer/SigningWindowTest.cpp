@@ -248,8 +248,10 @@ TEST_F(SigningWindow, SignAndSaveAsSignsACopyAndOpensIt) {
 }
 
 TEST_F(SigningWindow, CancelInTheProgressDialogWritesNothing) {
-    // Tens of MiB: enough for the progress dialog to show.
-    const fs::path file = write("large.pdf", document(1, 48u << 20));
+    // Tens of MiB, read in many rounds; the dialog shows at once rather
+    // than after its half second, however fast the reading.
+    const fs::path file = write("large.pdf", document(1, 32u << 20));
+    window_->signing().setProgressDelay(0);
     const std::string original = testsupport::readFile(file);
     ASSERT_TRUE(window_->openFile(QString::fromStdString(file.string())));
     state_->eventsWhileReading = true;
@@ -259,11 +261,11 @@ TEST_F(SigningWindow, CancelInTheProgressDialogWritesNothing) {
     int ticks = 0;
     bool cancelled = false;
     QTimer watcher;
-    watcher.setInterval(20);
+    watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         ++ticks;
         auto* dialog = window_->findChild<QProgressDialog*>(QStringLiteral("signProgress"));
-        if (dialog == nullptr || !dialog->isVisible() || cancelled || dialog->value() < 5) return;
+        if (dialog == nullptr || !dialog->isVisible() || cancelled) return;
         shoot(*window_, "viewer_sign_progress", dialog);
         cancelled = true;
         auto* button = dialog->findChild<QPushButton*>();
