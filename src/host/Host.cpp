@@ -224,6 +224,18 @@ std::size_t Host::processEvents() {
     }
     ++eventRounds_;
     for (auto& event : due) event();
+    // Not again from within itself: the embedder's loop may run host work
+    // that waits for a worker too.
+    if (idle_ && !inIdle_) {
+        inIdle_ = true;
+        try {
+            idle_();
+        } catch (...) {
+            inIdle_ = false;
+            throw;
+        }
+        inIdle_ = false;
+    }
     return due.size();
 }
 

@@ -11,6 +11,7 @@
 
 #include "contracts/HostTables.h"
 #include "host/automation/FormScriptContext.h"
+#include "host/document/SigningProgress.h"
 #include "host/plugins/AtomTable.h"
 #include "host/plugins/HostOptions.h"
 #include "host/plugins/MenuBar.h"
@@ -101,8 +102,16 @@ public:
     // on the host's thread when it processes its events, which a plug-in
     // that waits for a worker thread asks for ("Win" processEvents).
     void postEvent(std::function<void()> event);
-    // Runs the events posted so far; answers how many ran.
+    // Runs the events posted so far, then the embedder's idle work; answers
+    // how many events ran.
     std::size_t processEvents();
+    // Work of the embedding program for every round of events, on the
+    // host's thread: a windowed program runs its own event loop here, so
+    // its windows stay alive while a plug-in waits for its worker. Empty:
+    // none.
+    void setIdle(std::function<void()> idle) { idle_ = std::move(idle); }
+    // The signature being computed: bytes read so far, and cancelling it.
+    SigningProgress& signingProgress() { return signingProgress_; }
     std::size_t processedEventRounds() const { return eventRounds_; }
     void setWaitCursor(bool shown) { waitCursor_ = shown; }
     bool waitCursorShown() const { return waitCursor_; }
@@ -125,6 +134,9 @@ private:
     std::mutex eventsMutex_;
     std::vector<std::function<void()>> events_;
     std::size_t eventRounds_ = 0;
+    std::function<void()> idle_;
+    bool inIdle_ = false;
+    SigningProgress signingProgress_;
     bool waitCursor_ = false;
 };
 

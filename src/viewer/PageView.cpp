@@ -195,6 +195,16 @@ void PageView::paintEvent(QPaintEvent* event) {
         painter.setPen(QColor(0x40, 0x40, 0x40));
         painter.drawRect(rect.adjusted(-1, -1, 0, 0));
     }
+    if (overlay_) overlay_(painter);
+}
+
+void PageView::setOverlay(std::function<void(QPainter&)> draw) {
+    overlay_ = std::move(draw);
+    viewport()->update();
+}
+
+QPoint PageView::toColumn(QPoint viewportPoint) const {
+    return viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 void PageView::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QRectF>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,8 @@ class QPainter;
 namespace Poppler {
 class Document;
 }
+
+class QPainter;
 
 namespace zv::viewer {
 
@@ -45,6 +48,12 @@ public:
     // Where such an area lies on the viewport now, in pixels.
     QRect areaOnViewport(int page, const QRectF& shownPoints) const;
 
+    // Drawn over the pages, in column pixels (PageLayout's coordinates):
+    // marks of the window's current task. Empty: none.
+    void setOverlay(std::function<void(QPainter&)> draw);
+    // A point of the viewport in column pixels.
+    QPoint toColumn(QPoint viewportPoint) const;
+
     // How many times a page was rendered: repainting must not render again.
     int renderCount() const { return renders_; }
 
@@ -68,6 +77,7 @@ private:
     double imageScale_ = 0;  // the scale the cached images have
     std::map<int, QImage> images_;
     int renders_ = 0;
+    std::function<void(QPainter&)> overlay_;
 };
 
 }  // namespace zv::viewer

@@ -1,5 +1,6 @@
 #include "viewer/ViewerHost.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <string_view>
 
@@ -20,6 +21,13 @@ host::HostLanguage hostLanguage(ViewerLanguage language) {
 }
 
 }  // namespace
+
+void pumpQtEvents(host::Host& host) {
+    host.setIdle([] {
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+}
 
 ViewerLanguage storedLanguage() {
     try {
@@ -52,6 +60,7 @@ ViewerHost::ViewerHost(Options options) : options_(options) {
         }
         auto made = std::make_unique<host::Host>(std::move(hostOptions));
         made->loadPlugins();
+        pumpQtEvents(*made);
         host_ = std::move(made);
         if (host_->handler() == nullptr) {
             problem_ = "no signature handler was loaded from " + host_->pluginFolder().string();

@@ -16,6 +16,12 @@ namespace zv::viewer {
 enum class ViewerLanguage { Russian, English };
 ViewerLanguage storedLanguage();
 
+// While a plug-in waits for its worker, the host's rounds of events run
+// Qt's too (user input excepted), so the windows keep painting. The host
+// of a ViewerHost has it from the start; a task that changes the host's
+// idle work puts this back when it ends.
+void pumpQtEvents(host::Host& host);
+
 // One entry the plug-ins put into the host's About menu.
 struct AboutEntry {
     std::string name;   // the item's name, to run it

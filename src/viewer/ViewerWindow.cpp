@@ -22,6 +22,7 @@
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
 #include "viewer/SignatureSupport.h"
+#include "viewer/SigningController.h"
 #include "viewer/ViewerHelp.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerTexts.h"
@@ -56,6 +57,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), recent_(loadR
 
     createMenus();
     createSignatureMenu();
+    createHelpMenu();
     resize(900, 700);
     updateState();
 }
@@ -117,10 +119,12 @@ void ViewerWindow::createMenus() {
     add("previousPageAction", QT_TRANSLATE_NOOP("ViewerWindow", "P&revious page"),
         QKeySequence(Qt::CTRL | Qt::Key_PageUp), [](PageView& v) { v.goToPage(v.currentPage() - 1); });
     updateRecentMenu();
+}
 
+void ViewerWindow::createHelpMenu() {
     helpMenu_ = menuBar()->addMenu(QString());
     helpMenu_->setObjectName(QStringLiteral("helpMenu"));
-    text(helpMenu_->menuAction(), QT_TRANSLATE_NOOP("ViewerWindow", "&Help"));
+    setTranslatedText(*helpMenu_->menuAction(), "ViewerWindow", QT_TRANSLATE_NOOP("ViewerWindow", "&Help"));
     fillHelpMenu(*helpMenu_, host_, *this);
 }
 
@@ -132,6 +136,7 @@ void ViewerWindow::setHost(ViewerHost* host) {
 
 void ViewerWindow::retranslate() {
     retranslateTexts(*this);
+    if (signatures_) signatures_->retranslate();
     // Without a host the window is a plain viewer, and says nothing of signing.
     if (host_ != nullptr && !host_->ready()) statusBar()->showMessage(signingUnavailableText(host_));
     updateState();
@@ -167,6 +172,7 @@ bool ViewerWindow::openFile(const QString& path) {
     }
     path_ = QFileInfo(path).absoluteFilePath();
     view_->setDocument(std::move(result.document));
+    if (signing_ != nullptr) signing_->noteOpened(path_);
     recent_.add(toU16(path_));
     saveRecentFiles(recent_);
     updateRecentMenu();
@@ -183,8 +189,13 @@ void ViewerWindow::closeFile() {
 }
 
 void ViewerWindow::createSignatureMenu() {
-    signatureMenu_ = menuBar()->addMenu(QCoreApplication::translate("SignatureSupport", "&Signatures"));
+    signatureMenu_ = menuBar()->addMenu(QString());
     signatureMenu_->setObjectName(QStringLiteral("signatureMenu"));
+    setTranslatedText(*signatureMenu_->menuAction(), "SignatureSupport",
+                      QT_TRANSLATE_NOOP("SignatureSupport", "&Signatures"));
+    signing_ = new SigningController(*this);
+    signing_->addActions(*signatureMenu_);
+    signatureMenu_->addSeparator();
     signatures_ = std::make_unique<SignatureSupport>(*this);
 }
 
@@ -220,6 +231,7 @@ void ViewerWindow::updateState() {
     for (QAction* action : documentActions_) action->setEnabled(open);
     pageLabel_->setText(open ? pageStatus(view_->currentPage(), view_->layout().pageCount()) : QString());
     zoomLabel_->setText(open ? zoomStatus(view_->layout().zoom()) : QString());
+    if (signing_ != nullptr) signing_->updateActions();
 }
 
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {

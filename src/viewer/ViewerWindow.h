@@ -14,6 +14,7 @@ namespace zv::viewer {
 
 class PageView;
 class SignatureSupport;
+class SigningController;
 class ViewerHost;
 
 // The viewer's main window: one document at a time, opened from the File
@@ -36,6 +37,7 @@ public:
     const QString& filePath() const { return path_; }
     PageView& pageView() { return *view_; }
     const RecentFiles& recentFiles() const { return recent_; }
+    SigningController& signing() { return *signing_; }
     // The two parts of the status bar.
     QString pageText() const;
     QString zoomText() const;
@@ -54,12 +56,13 @@ protected:
 
 private:
     void createMenus();
+    void createSignatureMenu();
+    void createHelpMenu();
     // Shows every text in the language installed now (ViewerTranslations).
     void retranslate();
     void chooseFile();
     void updateRecentMenu();
     void updateState();
-    void createSignatureMenu();
 
     PageView* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
@@ -73,6 +76,7 @@ private:
     ViewerHost* host_ = nullptr;
     QMenu* signatureMenu_ = nullptr;
     std::unique_ptr<SignatureSupport> signatures_;
+    SigningController* signing_ = nullptr;
     bool signedVersion_ = false;
 };
 

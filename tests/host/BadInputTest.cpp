@@ -5,6 +5,7 @@
 #include "host/HostError.h"
 #include "host/document/FieldSigner.h"
 #include "host/validation/SignatureValidator.h"
+#include "support/PdfBuilder.h"
 #include "support/PdfRevisions.h"
 #include "zvlib/WinError.h"
 
@@ -118,6 +119,43 @@ TEST_F(SigningFixture, AFieldNameInUseIsRefused) {
         EXPECT_EQ(e.code(), Zarvena::win::ERROR_ALREADY_EXISTS);
     }
     EXPECT_EQ(readFile(file), once);
+}
+
+// An empty signature field of the document is signed where its widget is:
+// the field gets the value, its widget the appearance, and nothing is
+// added to the page or the form.
+TEST_F(SigningFixture, AnEmptyFieldIsSignedWhereItsWidgetIs) {
+    testsupport::PdfBuilder pdf("%PDF-1.4\n");
+    pdf.add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [4 0 R] >>");
+    pdf.add("<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /F 4 /Rect [300 500 520 580] /P 3 0 R >>");
+    const fs::path file = scratch_ / "field.pdf";
+    writeFile(file, pdf.finish());
+    {
+        zv::host::AutomationDocument doc(*host_);
+        ASSERT_EQ(doc.Open(file), -1);
+        zv::host::FieldRequest request;
+        request.fieldName = "Approval";
+        request.parameters->putDict("oEndUserSignCert")
+            .putText("binary", Zarvena::text::utf8ToUtf16(certificateHex("ee-2012-256.cer")));
+        const zv::host::FieldOutcome outcome =
+            zv::host::FieldSigner(*host_, host_->handler()).sign(*doc.document(), request);
+        ASSERT_TRUE(outcome.signedOk) << Zarvena::text::utf16ToUtf8(outcome.message);
+    }
+    expectQpdfCheck(file);
+    const auto sigs = signatures(file);
+    ASSERT_EQ(sigs.size(), 1u);
+    EXPECT_TRUE(cmsVerifies(file, sigs[0]));
+    auto signedDoc = zv::host::PdfDocument::open(file);
+    auto fields = signedDoc->signatureFields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].name, "Approval");
+    EXPECT_TRUE(fields[0].widget.getKey("/AP").isDictionary());
+    const QPDFObjectHandle::Rectangle r = fields[0].widget.getKey("/Rect").getArrayAsRectangle();
+    EXPECT_EQ((std::array<double, 4>{r.llx, r.lly, r.urx, r.ury}), (std::array<double, 4>{300, 500, 520, 580}));
+    EXPECT_EQ(signedDoc->page(0).getKey("/Annots").getArrayNItems(), 1);
+    EXPECT_EQ(signedDoc->qpdf().getRoot().getKey("/AcroForm").getKey("/Fields").getArrayNItems(), 1);
 }
 
 // Patches the bytes of a signed file in place (same length), then checks

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/HostError.h"
+#include "host/document/SigningProgress.h"
 #include "zvlib/WinError.h"
 
 ZvDataSource_::ZvDataSource_(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
@@ -26,6 +27,11 @@ std::uint64_t ZvDataSource_::total() const {
 
 bool ZvDataSource_::next(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length) {
     *length = 0;
+    if (progress_ != nullptr && progress_->cancelRequested()) {
+        failed_ = true;
+        cancelled_ = true;
+        return false;
+    }
     while (index_ < pieces_.size() && position_ >= pieces_[index_].length) {
         ++index_;
         position_ = 0;
@@ -54,6 +60,7 @@ bool ZvDataSource_::next(std::uint8_t* buffer, std::uint32_t capacity, std::uint
     position_ += want;
     delivered_ += want;
     largest_ = std::max(largest_, want);
+    if (progress_ != nullptr) progress_->advance(want);
     *length = want;
     return true;
 }

@@ -6,6 +6,10 @@
 #include "contracts/HostTables.h"
 #include "zvlib/Export.h"
 
+namespace zv::host {
+class SigningProgress;
+}
+
 // The bytes a signature covers: pieces of open files, read on demand, and
 // pieces of memory, handed out in chunks no larger than the reader asks for.
 // Never holds the document.
@@ -32,6 +36,11 @@ struct ZV_EXPORT ZvDataSource_ {
     bool failed() const { return failed_; }
     void markFailed() { failed_ = true; }
 
+    // Reports each chunk to `progress` and ends early, failed and
+    // cancelled, once it asks to stop.
+    void watch(zv::host::SigningProgress* progress) { progress_ = progress; }
+    bool cancelled() const { return cancelled_; }
+
 private:
     std::vector<Piece> pieces_;
     std::size_t index_ = 0;
@@ -39,4 +48,6 @@ private:
     std::uint64_t delivered_ = 0;
     std::uint32_t largest_ = 0;
     bool failed_ = false;
+    bool cancelled_ = false;
+    zv::host::SigningProgress* progress_ = nullptr;
 };

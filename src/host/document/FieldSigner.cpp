@@ -33,6 +33,10 @@ struct Refusal {
     std::uint32_t code = 0;
 };
 
+// The embedder cancelled while the handler read the bytes: its value is
+// thrown away.
+struct Cancelled {};
+
 // The host's failure inside the signing callback, already in its words:
 // passed on as it is, not as a failure to save.
 struct SigningFault {
@@ -129,6 +133,8 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     };
     auto number = [](long long n) { return Zarvena::text::utf8ToUtf16(std::to_string(n)); };
 
+    SigningProgress& progress = host_.signingProgress();
+    progress.reset();
     ZvHandlerRecord* h = handler_;
     if (h == nullptr || h->GetSigProperties == nullptr || h->GetSigValue == nullptr)
         throw HostError(win::ERROR_NOT_SUPPORTED,
@@ -150,7 +156,14 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                             say(u" is out of range: the document has ", u" вне документа: страниц в документе: ") +
                             number(pages) + say(u" page(s).", u"."));
     if (request.fieldName.empty()) request.fieldName = unusedFieldName(document);
+    // An empty signature field of the document is signed where its widget is.
+    std::optional<SignatureField> emptyField;
     if (document.fieldExists(request.fieldName))
+        for (SignatureField& field : document.signatureFields())
+            if (field.name == request.fieldName && !field.value.isDictionary() && field.field.isIndirect() &&
+                field.widget.isIndirect() && field.widget.getKey("/Rect").isRectangle())
+                emptyField = field;
+    if (!emptyField && document.fieldExists(request.fieldName))
         throw HostError(win::ERROR_ALREADY_EXISTS, say(u"A field named ", u"Поле ") +
                                                        Zarvena::text::utf8ToUtf16(request.fieldName) +
                                                        say(u" exists already.", u" уже есть в документе."));
@@ -178,6 +191,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
 
     std::array<double, 4> r{0, 0, 0, 0};  // left, top, right, bottom
     if (request.rect) r = *request.rect;
+    if (emptyField) {
+        const QPDFObjectHandle::Rectangle box = emptyField->widget.getKey("/Rect").getArrayAsRectangle();
+        r = {box.llx, box.ury, box.urx, box.lly};
+    }
     const double left = std::min(r[0], r[2]), right = std::max(r[0], r[2]);
     const double bottom = std::min(r[1], r[3]), top = std::max(r[1], r[3]);
     QPDFObjectHandle widget = QPDFObjectHandle::newDictionary();
@@ -190,7 +207,15 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     widget.replaceKey("/Rect", numbers({left, bottom, right, top}));
     widget.replaceKey("/P", page);
     if (request.lock) widget.replaceKey("/Ff", QPDFObjectHandle::newInteger(kReadOnly));
-    widget = qpdf.makeIndirectObject(widget);
+    if (emptyField) {
+        // The field keeps its own entries; it gets the value, its widget the
+        // appearance below.
+        widget = emptyField->widget;
+        emptyField->field.replaceKey("/V", signature);
+        if (request.lock) emptyField->field.replaceKey("/Ff", QPDFObjectHandle::newInteger(kReadOnly));
+    } else {
+        widget = qpdf.makeIndirectObject(widget);
+    }
 
     FormScriptContext& scripts = host_.scripts();
     scripts.erase("ErrorInfo.Message");
@@ -276,7 +301,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     std::map<QPDFObjGen, QPDFObjectHandle> changed;
     auto note = [&](QPDFObjectHandle o) { changed[o.getObjGen()] = o; };
     QPDFObjectHandle annots = page.getKey("/Annots");
-    if (annots.isArray()) {
+    if (emptyField) {
+        note(emptyField->field);
+        note(widget);
+    } else if (annots.isArray()) {
         annots.appendItem(widget);
         note(annots.isIndirect() ? annots : page);
     } else {
@@ -292,7 +320,9 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     }
     note(acroForm.isIndirect() ? acroForm : root);
     QPDFObjectHandle fields = acroForm.getKey("/Fields");
-    if (fields.isArray()) {
+    if (emptyField) {
+        // Listed already.
+    } else if (fields.isArray()) {
         fields.appendItem(widget);
         if (fields.isIndirect()) note(fields);
     } else {
@@ -345,8 +375,12 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                 valueRequest.size = sizeof valueRequest;
                 valueRequest.compute = 1;
                 valueRequest.data = &data;
+                data.watch(&progress);
+                progress.start(data.total());
                 const std::int32_t answer = h->GetSigValue(h->engine, &valueRequest);
                 HostMemory value(valueRequest.value);
+                data.watch(nullptr);
+                if (data.cancelled() || progress.cancelRequested()) throw Cancelled{};
                 if (data.failed())
                     throw SigningFault{
                         HostError(win::ERROR_READ_FAULT, say(u"The bytes to be signed could not be read.",
@@ -366,6 +400,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                                         : SignedFileWriter::Placement::TemporaryCopy);
     } catch (const Refusal& refusal) {
         return {false, refusal.message, refusal.code};
+    } catch (const Cancelled&) {
+        FieldOutcome cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
     } catch (const SigningFault& fault) {
         throw fault.error;
     } catch (const HostError& e) {

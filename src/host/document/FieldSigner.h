@@ -36,7 +36,9 @@ struct FieldOutcome {
     bool signedOk = false;
     std::u16string message;       // why the handler refused (empty on success)
     std::uint32_t errorCode = 0;  // the handler's ErrorInfo.Code, 0 when it gave none
-    bool cancelled = false;       // the user closed the handler's dialog: nothing was written
+    // The user closed the handler's dialog, or the embedder cancelled while
+    // the handler read the bytes (Host::signingProgress): nothing was written.
+    bool cancelled = false;
 };
 
 // The signing road through a handler, in the order the handler expects:

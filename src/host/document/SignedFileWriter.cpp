@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -46,14 +47,19 @@ void pwriteAll(int fd, const char* data, std::size_t length, std::uint64_t offse
     }
 }
 
+// Copied in steps of this, so that an abandoned save stops copying soon.
+constexpr std::uint64_t kCopyStep = 64u << 20;
+
 // The kernel copies without passing the bytes through us where it can.
-void copyFile(int from, int to, std::uint64_t length, const std::string& path) {
+void copyFile(int from, int to, std::uint64_t length, const std::string& path, const std::stop_token& stop) {
     std::uint64_t done = 0;
     bool kernelCopy = true;
     std::vector<char> buffer;
     while (done < length) {
+        if (stop.stop_requested()) throw HostError(win::ERROR_CANCELLED, "the save was abandoned");
         if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, length - done, 0);
+            const ssize_t n =
+                ::copy_file_range(from, nullptr, to, nullptr, std::min<std::uint64_t>(length - done, kCopyStep), 0);
             if (n > 0) {
                 done += static_cast<std::uint64_t>(n);
                 continue;
@@ -196,9 +202,11 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
     // the update's from memory. Copying and flushing then cost no time of
     // their own. A small one is written first: a thread costs more.
     std::exception_ptr copyError;
-    const auto writeTemporary = [&] {
+    // A second thread's copy stops when the handler's reading fails: the
+    // thread is told to stop as it goes out of scope.
+    const auto writeTemporary = [&](const std::stop_token& stop) {
         try {
-            copyFile(copySource.get(), temp.fd(), originalSize, path.string());
+            copyFile(copySource.get(), temp.fd(), originalSize, path.string(), stop);
             writeUpdate(temp.fd(), originalSize, update, temp.path());
             // Flushed here, while the handler still hashes, the file costs
             // little more to flush again before the rename.
@@ -211,7 +219,7 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
     if (originalSize > kCopyAsideFrom)
         copier = std::jthread(writeTemporary);
     else
-        writeTemporary();
+        writeTemporary(std::stop_token());
 
     ZvDataSource_ data = coveredBytes(original.get(), originalSize, update);
     const std::vector<std::uint8_t> value = computeValue(data);

@@ -225,6 +225,7 @@ std::int32_t GetSigValue(void* e, ZvSigValueRequest* r) {
             g.state.largestSignChunk = std::max(g.state.largestSignChunk, length);
             g.state.signedBytes += length;
             encoder.update(std::span<const std::uint8_t>(buffer, length));
+            if (g.state.eventsWhileReading) g.win->processEvents();
         }
         Bytes value = encoder.finish();
         if (g.state.oversize) value.resize(g.state.signatureSize + 10, 0x30);

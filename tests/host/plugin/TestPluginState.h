@@ -35,6 +35,9 @@ struct TestPluginState {
     std::uint32_t signatureSize = 51200;  // what GetSigValue reserves
     bool oversize = false;                // answer a value longer than reserved
     bool failSigning = false;             // GetSigValue refuses with a script message
+    // GetSigValue lets the host process its events after every chunk, as
+    // the real handler does while its worker hashes.
+    bool eventsWhileReading = false;
     // The user road. The certificate dialog (shown only over a window, as
     // the real handler's) chooses this test PKI file; empty: the user
     // cancels it.
