@@ -11,10 +11,10 @@ constexpr int kSettleMs = 200;
 
 }  // namespace
 
-FileStamp stampOf(const QString& path) {
+std::optional<FileStamp> stampOf(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return {};
-    return {true, info.size(), info.lastModified()};
+    if (!info.isFile()) return std::nullopt;
+    return FileStamp::of(path.toStdString());
 }
 
 DocumentWatch::DocumentWatch(std::function<void(Change)> onChange) : onChange_(std::move(onChange)) {
@@ -44,7 +44,7 @@ void DocumentWatch::stop() {
 
 void DocumentWatch::accept() {
     stamp_ = stampOf(path_);
-    if (stamp_.exists && !watcher_.files().contains(path_)) watcher_.addPath(path_);
+    if (stamp_ && !watcher_.files().contains(path_)) watcher_.addPath(path_);
 }
 
 bool DocumentWatch::changed() const { return !path_.isEmpty() && stampOf(path_) != stamp_; }
@@ -55,8 +55,8 @@ void DocumentWatch::noticed() {
 
 void DocumentWatch::settle() {
     if (!changed()) return;
-    const FileStamp now = stampOf(path_);
-    if (!now.exists) {
+    const std::optional<FileStamp> now = stampOf(path_);
+    if (!now) {
         // Said once; the shown pages stay.
         stamp_ = now;
         onChange_(Change::Removed);

@@ -1,26 +1,17 @@
 #pragma once
 
-#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QString>
 #include <QTimer>
-#include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "viewer/FileStamp.h"
 
 namespace zv::viewer {
 
-// What tells one state of a file from another without reading it.
-struct FileStamp {
-    bool exists = false;
-    std::int64_t size = 0;
-    QDateTime modified;
-
-    bool operator==(const FileStamp& other) const {
-        return exists == other.exists && size == other.size && modified == other.modified;
-    }
-    bool operator!=(const FileStamp& other) const { return !(*this == other); }
-};
-FileStamp stampOf(const QString& path);
+// The file's stamp; none when it is not there (or cannot be read).
+std::optional<FileStamp> stampOf(const QString& path);
 
 // Watches the open document's file. Another program writing it (an
 // incremental update appended, the file replaced or removed) calls back
@@ -45,7 +36,7 @@ private:
     QFileSystemWatcher watcher_;
     QTimer settle_;
     QString path_;
-    FileStamp stamp_;
+    std::optional<FileStamp> stamp_;
     std::function<void(Change)> onChange_;
 };
 

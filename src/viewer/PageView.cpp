@@ -101,8 +101,8 @@ QRect PageView::areaOnViewport(int page, const QRectF& shownPoints) const {
 
 void PageView::scrollToArea(int page, const QRectF& shownPoints) {
     if (page < 0 || page >= layout_.pageCount()) return;
-    const QRect area = areaOnViewport(page, shownPoints)
-                           .translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect area =
+        areaOnViewport(page, shownPoints).translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
     // An area larger than the view shows from its top-left corner.
     const auto start = [](int from, int length, int room) { return from - std::max(0, (room - length) / 2); };
     verticalScrollBar()->setValue(start(area.top(), area.height(), viewport()->height()));

@@ -38,7 +38,8 @@ SignatureSupport::SignatureSupport(ViewerWindow& window)
     };
     panel_->onActivated = [this](std::size_t index) { show(index); };
     validate_ = window.signatureMenu()->addAction(QString(), [this] { validateAll(); });
-    setTranslatedText(*validate_, "SignatureSupport", QT_TRANSLATE_NOOP("SignatureSupport", "&Validate all signatures"));
+    setTranslatedText(*validate_, "SignatureSupport",
+                      QT_TRANSLATE_NOOP("SignatureSupport", "&Validate all signatures"));
     validate_->setObjectName(QStringLiteral("validateAction"));
     // Not the dock's own toggle action: that one takes the dock's title
     // whenever the title is set, in whatever order the language changes.
@@ -46,10 +47,11 @@ SignatureSupport::SignatureSupport(ViewerWindow& window)
     setTranslatedText(*toggle, "SignatureSupport", QT_TRANSLATE_NOOP("SignatureSupport", "Signature &panel"));
     toggle->setObjectName(QStringLiteral("signaturePanelAction"));
     toggle->setCheckable(true);
-    QObject::connect(toggle, &QAction::toggled, panel_, [this](bool on) { panel_->setVisible(on); });
-    QObject::connect(panel_, &QDockWidget::visibilityChanged, toggle, [this, toggle](bool) {
-        toggle->setChecked(!panel_->isHidden());
-    });
+    // The panel and the action are the window's: they may outlive this.
+    SignaturePanel* panel = panel_;
+    QObject::connect(toggle, &QAction::toggled, panel, [panel](bool on) { panel->setVisible(on); });
+    QObject::connect(panel, &QDockWidget::visibilityChanged, toggle,
+                     [panel, toggle](bool) { toggle->setChecked(!panel->isHidden()); });
     updateAction();
 }
 
@@ -121,7 +123,7 @@ void SignatureSupport::validateAll() {
         return;
     }
     if (watch_.changed()) {
-        if (!stampOf(path_).exists) {
+        if (!stampOf(path_)) {
             window_.statusBar()->showMessage(tr("The file is no longer on disk; what is shown stays"), kStatusMs);
             return;
         }

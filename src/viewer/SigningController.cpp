@@ -115,8 +115,8 @@ void SigningController::addActions(QMenu& menu) {
 
 void SigningController::updateActions() {
     // A signed version is a record of what was signed: it is not signed again.
-    const bool can = !window_.filePath().isEmpty() && window_.pageView().document() != nullptr && !busy_ &&
-                     !window_.signedVersion();
+    const bool can =
+        !window_.filePath().isEmpty() && window_.pageView().document() != nullptr && !busy_ && !window_.signedVersion();
     signAction_->setEnabled(can);
     signAsAction_->setEnabled(can);
     if (placing() && window_.filePath() != openedPath_) stopPlacing();

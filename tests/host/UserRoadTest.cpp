@@ -86,7 +86,7 @@ TEST_F(UserRoad, ChosenCertificateSignsLikeTheScriptRoad) {
     const zv::host::FieldOutcome outcome = signInteractively(file);
     ASSERT_TRUE(outcome.signedOk) << Zarvena::text::utf16ToUtf8(outcome.message);
     EXPECT_FALSE(outcome.cancelled);
-    EXPECT_EQ(calls("Begin13"), 1);  // with the user interface
+    EXPECT_EQ(calls("Begin13"), 0);  // the script bracket is the script road's
     EXPECT_EQ(calls("CertificateDialog"), 1);
     expectQpdfCheck(file);
     const auto s = signatures(file);

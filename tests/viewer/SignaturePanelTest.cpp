@@ -38,14 +38,15 @@ std::string documentWithFields(int pages) {
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(first + 2 * i) + " 0 R ";
     const int last = first + 2 * (pages - 1);
-    pdf.add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>");                // 1
-    pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");             // 2
-    pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                                   // 3
+    pdf.add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>");       // 1
+    pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");  // 2
+    pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                        // 3
     pdf.add("<< /FT /Sig /T (Director) /Type /Annot /Subtype /Widget /Rect [60 700 260 760] /P " +
-            std::to_string(first) + " 0 R /V << /Type /Sig /Filter /Zarvena.PDF /M (D:20261213101500+03'00') "
-            "/ByteRange [0 1 2 1] /Contents <00> >> >>");                                                // 4
+            std::to_string(first) +
+            " 0 R /V << /Type /Sig /Filter /Zarvena.PDF /M (D:20261213101500+03'00') "
+            "/ByteRange [0 1 2 1] /Contents <00> >> >>");  // 4
     pdf.add("<< /FT /Sig /T (Accountant) /Type /Annot /Subtype /Widget /Rect [350 40 550 100] /P " +
-            std::to_string(last) + " 0 R >>");                                                           // 5
+            std::to_string(last) + " 0 R >>");  // 5
     for (int i = 0; i < pages; ++i) {
         const std::string content = "BT /F1 36 Tf 72 600 Td (Page " + std::to_string(i + 1) + ") Tj ET";
         const std::string annots = i == 0 ? " /Annots [4 0 R]" : (i == pages - 1 ? " /Annots [5 0 R]" : "");
@@ -167,7 +168,7 @@ TEST_F(SignaturePanelTest, WithoutAHostFieldsListedAndWhyNotValidated) {
 TEST_F(SignaturePanelTest, FileChangedOnDiskIsReloadedAndAFileGoneSaidSo) {
     const QString path = file("changing.pdf", documentWithFields(2));
     EXPECT_EQ(stampOf(path), stampOf(path));
-    EXPECT_FALSE(stampOf(path + QStringLiteral(".none")).exists);
+    EXPECT_FALSE(stampOf(path + QStringLiteral(".none")));
 
     ViewerWindow window;
     window.show();
@@ -215,8 +216,9 @@ TEST_F(SignaturePanelTest, Screenshot) {
     changed.iconState = host::IconInvalidModified;
     changed.cadesForm = QStringLiteral("CAdES-BES");
     changed.timeStampTime.clear();
-    changed.status = QStringLiteral("The signature is invalid: the document was changed after signing in a way it "
-                                    "does not permit.");
+    changed.status = QStringLiteral(
+        "The signature is invalid: the document was changed after signing in a way it "
+        "does not permit.");
     rows.insert(rows.begin() + 1, changed);
     panel.setRows(rows);
     panel.setMessage({});

@@ -119,10 +119,11 @@ TEST_P(ViewerSigningEndToEnd, ADraggedRectangleIsSignedWithTheChosenCertificate)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].valid()) << outcomes[0].problem;
 
-    // Whatever the signature draws stays inside its rectangle.
+    // The statutory stamp chosen in the dialog is drawn, inside its rectangle only.
     const Raster page = Raster::render(file, scratch_.path());
     ASSERT_TRUE(page.valid());
     const double left = 100, right = 340, bottom = 842 - 230, top = 842 - 120;
+    EXPECT_GT(page.ink(left, bottom, right, top), 500);
     EXPECT_EQ(page.inkOutside(left - 2, bottom - 2, right + 2, top + 2), 0);
     auto document2 = zv::host::PdfDocument::open(file);
     auto fields = document2->signatureFields();

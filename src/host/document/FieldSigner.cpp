@@ -26,6 +26,25 @@ namespace win = Zarvena::win;
 
 namespace {
 
+// A new engine of the handler for one signing, destroyed after it; the
+// record's own engine when not asked for or the handler makes none.
+class FreshEngine {
+public:
+    FreshEngine(ZvHandlerRecord* record, bool wanted) : record_(record) {
+        if (wanted && record->NewEngine != nullptr && record->DestroyEngine != nullptr) made_ = record->NewEngine();
+    }
+    ~FreshEngine() {
+        if (made_ != nullptr) record_->DestroyEngine(made_);
+    }
+    FreshEngine(const FreshEngine&) = delete;
+    FreshEngine& operator=(const FreshEngine&) = delete;
+    void* engine() const { return made_ != nullptr ? made_ : record_->engine; }
+
+private:
+    ZvHandlerRecord* record_;
+    void* made_ = nullptr;
+};
+
 // The handler said no; carries its message and code out of the signing
 // callbacks.
 struct Refusal {
@@ -217,6 +236,15 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
         widget = qpdf.makeIndirectObject(widget);
     }
 
+    const bool withUI = request.interactive;
+    // The user's signing runs in an engine of its own, as the handler makes
+    // it: what a script's signing left in the record's engine (script
+    // parameters read, the script's appearance allowed) must not decide
+    // what the user chose in the handler's dialog. Only the script road
+    // opens the script bracket.
+    const FreshEngine fresh(h, withUI);
+    void* const engine = fresh.engine();
+
     FormScriptContext& scripts = host_.scripts();
     scripts.erase("ErrorInfo.Message");
     scripts.erase("ErrorInfo.Code");
@@ -230,7 +258,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     auto handlerMessage = [&](const std::u16string& fallback) {
         std::u16string m = scriptMessage();
         if (m.empty() && request.interactive) m = newestAlert();
-        if (m.empty() && h->GetTextProperty != nullptr) m = takeText(h->GetTextProperty(h->engine, "exception", 0));
+        if (m.empty() && h->GetTextProperty != nullptr) m = takeText(h->GetTextProperty(engine, "exception", 0));
         return Refusal{m.empty() ? fallback : m, decimalCode(scripts.value("ErrorInfo.Code"))};
     };
     auto refused = [&](const std::u16string& fallback) {
@@ -240,14 +268,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
 
     ZvDoc* doc = document.asDoc();
     ZvDict_* parameters = request.parameters.get();
-    OperationScope operation(h, doc);
-    const bool withUI = request.interactive;
-    // Both roads open the script bracket, with the user interface only on
-    // the user's: it is where the handler takes its interactive flag, so a
-    // user's signing after a script's is interactive again.
-    operation.begin(ZV_OP_SCRIPT, parameters, withUI);
+    OperationScope operation(h, doc, engine);
+    if (!withUI) operation.begin(ZV_OP_SCRIPT, parameters, false);
     operation.begin(ZV_OP_SIGN, parameters, withUI);
-    if (h->PerformOperation != nullptr && h->PerformOperation(h->engine, 1, parameters, withUI ? 1 : 0) != 1)
+    if (h->PerformOperation != nullptr && h->PerformOperation(engine, 1, parameters, withUI ? 1 : 0) != 1)
         return refused(say(u"The signer's certificate was not found.", u"Сертификат подписанта не найден."));
 
     auto certificates = std::make_unique<ZvDict_>();
@@ -259,7 +283,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     properties.document = doc;
     properties.widget = document.wrap(widget);
     properties.appearance = appearance.get();
-    if (h->GetSigProperties(h->engine, &properties) != 1 || !scriptMessage().empty())
+    if (h->GetSigProperties(engine, &properties) != 1 || !scriptMessage().empty())
         return refused(say(u"The signature handler could not prepare the signature.",
                            u"Обработчик подписи не смог подготовить подпись."));
     if (!certificates->getBinary("0") && withUI && scriptMessage().empty() && newestAlert().empty()) {
@@ -275,7 +299,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     if (appearance->getString("type") && h->CreateAppearance != nullptr) {
         ZvObj* made = nullptr;
         ZvAppearanceRequest ar{sizeof(ZvAppearanceRequest), doc, properties.widget, document.wrap(page)};
-        if (h->CreateAppearance(h->engine, &made, &ar) != 1 || made == nullptr || !made->handle.isStream())
+        if (h->CreateAppearance(engine, &made, &ar) != 1 || made == nullptr || !made->handle.isStream())
             return refused(say(u"The signature handler could not draw the signature's appearance.",
                                u"Обработчик подписи не смог построить внешний вид подписи."));
         appearanceStream = made->handle;
@@ -289,7 +313,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     ZvSigValueRequest sizeRequest{};
     sizeRequest.size = sizeof sizeRequest;
     sizeRequest.compute = 0;
-    if (h->GetSigValue(h->engine, &sizeRequest) != 1 || sizeRequest.length == 0)
+    if (h->GetSigValue(engine, &sizeRequest) != 1 || sizeRequest.length == 0)
         return refused(say(u"The signature handler could not tell the size of the signature.",
                            u"Обработчик подписи не сообщил размер подписи."));
     if (sizeRequest.length > kMaxSignatureSize)
@@ -377,7 +401,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                 valueRequest.data = &data;
                 data.watch(&progress);
                 progress.start(data.total());
-                const std::int32_t answer = h->GetSigValue(h->engine, &valueRequest);
+                const std::int32_t answer = h->GetSigValue(engine, &valueRequest);
                 HostMemory value(valueRequest.value);
                 data.watch(nullptr);
                 if (data.cancelled() || progress.cancelRequested()) throw Cancelled{};

@@ -57,7 +57,8 @@ struct FieldOutcome {
 // the open document is stale.
 //
 // The user road (FieldRequest::interactive) begins only operation 1, with
-// user interface, and the handler chooses the certificate in its dialog
+// user interface, in a new engine of the handler (so nothing a script's
+// signing left in the handler's own engine applies), and the handler chooses the certificate in its dialog
 // during GetSigProperties; its failures come as alerts, and the newest
 // alert is the outcome's message. No certificate, no alert and no script
 // message means the user cancelled: the outcome says so and the file is
