@@ -20,9 +20,7 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("SignatureList", text); }
 
-double number(QPDFObjectHandle object) {
-    return object.isNumber() ? object.getNumericValue() : 0.0;
-}
+double number(QPDFObjectHandle object) { return object.isNumber() ? object.getNumericValue() : 0.0; }
 
 // The page a widget sits on: its /P when that is a page of the document,
 // else the page whose /Annots holds it.
@@ -80,8 +78,8 @@ const char* changeKind(host::ModificationClass kind) {
 
 QString readableTime(const std::string& raw) {
     const QString text = QString::fromStdString(raw).trimmed();
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^(?:D:)?(\d{4})(\d{2})?(\d{2})?(\d{2})?(\d{2})?(\d{2})?(?:([Zz+\-])(?:(\d{2})'?(?:(\d{2})'?)?)?)?$)"));
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(?:D:)?(\d{4})(\d{2})?(\d{2})?(\d{2})?(\d{2})?(\d{2})?(?:([Zz+\-])(?:(\d{2})'?(?:(\d{2})'?)?)?)?$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) return QString::fromStdString(raw);
     const auto part = [&](int i, int fallback) { return m.capturedLength(i) > 0 ? m.captured(i).toInt() : fallback; };

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
+#include <QPixmap>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -67,8 +67,8 @@ SignaturePanel::SignaturePanel(QWidget* parent) : QDockWidget(parent) {
 
 void SignaturePanel::retranslate() {
     setWindowTitle(translated("Signatures"));
-    tree_->setHeaderLabels(
-        {translated("Signature"), translated("Signed at"), translated("Time stamp"), translated("Form"), translated("Page")});
+    tree_->setHeaderLabels({translated("Signature"), translated("Signed at"), translated("Time stamp"),
+                            translated("Form"), translated("Page")});
 }
 
 void SignaturePanel::changeEvent(QEvent* event) {

@@ -45,8 +45,8 @@ private:
     QAction* validate_ = nullptr;
     DocumentWatch watch_;
     QString path_;
-    bool busy_ = false;     // the host is validating or showing: events still come
-    bool pending_ = false;  // validate again once it is done
+    bool busy_ = false;      // the host is validating or showing: events still come
+    bool pending_ = false;   // validate again once it is done
     bool firstRun_ = false;  // the document was just opened: the panel shows when it has fields
 };
 

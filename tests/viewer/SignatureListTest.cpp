@@ -26,15 +26,17 @@ namespace {
 std::string documentWithFields() {
     testsupport::PdfBuilder pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 8 0 R] /SigFlags 3 >> >>");  // 1
-    pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");                                             // 2
+    pdf.add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");                                            // 2
     pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R] >>");                    // 3
     pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 90 /Annots [6 0 R] >>");         // 4
-    pdf.add("<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /Rect [300 750 100 700] /P 3 0 R "
-            "/F 4 /V 7 0 R >>");                                                                          // 5
-    pdf.add("<< /FT /Sig /T (Empty) /Type /Annot /Subtype /Widget /Rect [50 100 150 140] /F 4 >>");       // 6
-    pdf.add("<< /Type /Sig /Filter /Zarvena.PDF /SubFilter /adbe.pkcs7.detached /M (D:20240131120000+03'00') "
-            "/ByteRange [0 10 20 10] /Contents <00> >>");                                                 // 7
-    pdf.add("<< /FT /Sig /T (Hidden) /V 7 0 R >>");                                                       // 8
+    pdf.add(
+        "<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /Rect [300 750 100 700] /P 3 0 R "
+        "/F 4 /V 7 0 R >>");                                                                         // 5
+    pdf.add("<< /FT /Sig /T (Empty) /Type /Annot /Subtype /Widget /Rect [50 100 150 140] /F 4 >>");  // 6
+    pdf.add(
+        "<< /Type /Sig /Filter /Zarvena.PDF /SubFilter /adbe.pkcs7.detached /M (D:20240131120000+03'00') "
+        "/ByteRange [0 10 20 10] /Contents <00> >>");  // 7
+    pdf.add("<< /FT /Sig /T (Hidden) /V 7 0 R >>");    // 8
     return pdf.finish();
 }
 
@@ -130,14 +132,16 @@ TEST(SignatureVerdictTextTest, FaultsAndChangesInPlainWords) {
          "in ways the signature permits: signatures were added"},
         {"content changed", host::IconInvalidModified, F::ChangedAfterSigning, false, true, content, 138,
          "changed after signing in a way it does not permit", "not permitted and the signature is invalid"},
-        {"beyond certification", host::IconInvalidModified, F::AgainstCertification, false, true, annotationsCertified, 138,
-         "beyond what its certification permits", "comments were added or changed"},
+        {"beyond certification", host::IconInvalidModified, F::AgainstCertification, false, true, annotationsCertified,
+         138, "beyond what its certification permits", "comments were added or changed"},
         {"altered", host::IconInvalid, F::Altered, false, false, none, 138, "does not match", "not been changed"},
         {"damaged", host::IconInvalid, F::Damaged, true, false, none, 138, "damaged", nullptr},
         {"revoked", host::IconInvalid, F::Revoked, false, false, none, 138, "revoked", "not been changed"},
-        {"expired", host::IconIdentityUnknown, F::Expired, false, false, none, 129, "validity period", "not been changed"},
+        {"expired", host::IconIdentityUnknown, F::Expired, false, false, none, 129, "validity period",
+         "not been changed"},
         {"untrusted", host::IconIdentityUnknown, F::Untrusted, false, false, none, 129, "identity is unknown", nullptr},
-        {"revocation unknown", host::IconIdentityUnknown, F::RevocationUnknown, false, false, none, 129, "revocation status", nullptr},
+        {"revocation unknown", host::IconIdentityUnknown, F::RevocationUnknown, false, false, none, 129,
+         "revocation status", nullptr},
         {"no answer", host::IconUnknown, F::NotValidated, false, false, none, 127, "could not be validated", nullptr},
     };
     for (const Case& c : cases) {
@@ -153,7 +157,8 @@ TEST(SignatureVerdictTextTest, FaultsAndChangesInPlainWords) {
         EXPECT_TRUE(row.status.contains(QString::fromUtf8(c.status))) << c.name << ": " << row.status.toStdString();
         EXPECT_TRUE(row.verdict.startsWith(row.status)) << c.name;
         if (c.change != nullptr) {
-            EXPECT_TRUE(row.verdict.contains(QString::fromUtf8(c.change))) << c.name << ": " << row.verdict.toStdString();
+            EXPECT_TRUE(row.verdict.contains(QString::fromUtf8(c.change)))
+                << c.name << ": " << row.verdict.toStdString();
         } else if (c.damaged) {
             EXPECT_FALSE(row.verdict.contains(QStringLiteral("changed"))) << c.name;
         }

@@ -98,8 +98,8 @@ TEST_F(ViewerEndToEnd, ValidatesSeesTheChangeAndOpensTheSignedVersion) {
     window.show();
     ASSERT_TRUE(window.openFile(QString::fromStdString(file.string())));
     SignaturePanel& panel = panelOf(window);
-    ASSERT_TRUE(rowBecomes(panel, zv::host::IconValid)) << (panel.rows().empty() ? panel.message().toStdString()
-                                                                                    : panel.rows()[0].verdict.toStdString());
+    ASSERT_TRUE(rowBecomes(panel, zv::host::IconValid))
+        << (panel.rows().empty() ? panel.message().toStdString() : panel.rows()[0].verdict.toStdString());
     const QAction* validate = window.findChild<QAction*>(QStringLiteral("validateAction"));
     EXPECT_TRUE(validate->isEnabled());
     EXPECT_TRUE(panel.message().isEmpty()) << panel.message().toStdString();
@@ -128,7 +128,8 @@ TEST_F(ViewerEndToEnd, ValidatesSeesTheChangeAndOpensTheSignedVersion) {
     }
     ASSERT_TRUE(rowBecomes(panel, zv::host::IconInvalidModified)) << panel.rows()[0].verdict.toStdString();
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("The file changed on disk and was reloaded"));
-    EXPECT_TRUE(panel.rows()[0].status.contains(QStringLiteral("changed after signing"))) << panel.rows()[0].status.toStdString();
+    EXPECT_TRUE(panel.rows()[0].status.contains(QStringLiteral("changed after signing")))
+        << panel.rows()[0].status.toStdString();
     EXPECT_TRUE(panel.rows()[0].verdict.contains(QStringLiteral("not permitted and the signature is invalid")));
     QTest::qWait(50);
     ASSERT_TRUE(window.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/viewer-changed-after-signing.png")));
