@@ -3,7 +3,9 @@
 // it), offscreen, in the viewer's process and through the broker of a
 // protected viewer: a rectangle dragged on the page, the certificate chosen
 // in the core's dialog by the scripted user, the signed file shown again and
-// checked with the host's validator, qpdf and openssl, its page rendered.
+// checked with the host's validator, qpdf and openssl, its page rendered,
+// the window's panel showing it valid, then changed after signing once
+// another program appends an update.
 
 #include <stdlib.h>
 
@@ -13,9 +15,12 @@
 #include <fstream>
 
 #include "EndToEndSupport.h"
+#include "contracts/IconState.h"
 #include "support/InstalledLayout.h"
+#include "support/PdfRevisionEdits.h"
 #include "support/QtApplicationEnvironment.h"
 #include "viewer/PageView.h"
+#include "viewer/SignaturePanel.h"
 #include "viewer/SigningController.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerWindow.h"
@@ -77,6 +82,12 @@ protected:
         EXPECT_TRUE(window_->grab().save(QString::fromStdString(std::string(ZV_SCREENSHOT_DIR "/") + name + ".png")));
     }
 
+    static bool rowBecomes(zv::viewer::SignaturePanel& panel, std::int32_t icon) {
+        return QTest::qWaitFor(
+            [&] { return panel.rows().size() == 1 && panel.rows()[0].validated && panel.rows()[0].iconState == icon; },
+            20000);
+    }
+
     std::unique_ptr<zv::viewer::ViewerHost> viewerHost_;
     std::unique_ptr<zv::viewer::ViewerWindow> window_;
 };
@@ -136,6 +147,25 @@ TEST_P(ViewerSigningEndToEnd, ADraggedRectangleIsSignedWithTheChosenCertificate)
     const Command png = run("pdftoppm -r 72 -png -singlefile " + sh(file) + " " +
                             sh(fs::path(ZV_SCREENSHOT_DIR) / shotName("signed-page")));
     EXPECT_EQ(png.exitCode, 0) << png.output;
+
+    // The window's panel validated the new signature: valid, unchanged.
+    zv::viewer::SignaturePanel& panel =
+        *window_->findChild<zv::viewer::SignaturePanel*>(QStringLiteral("signaturePanel"));
+    ASSERT_TRUE(rowBecomes(panel, zv::host::IconValid))
+        << (panel.rows().empty() ? panel.message().toStdString() : panel.rows()[0].verdict.toStdString());
+    EXPECT_TRUE(panel.isVisible());
+    shootWindow(shotName("panel-valid"));
+
+    // Another program appends an update behind the viewer's back.
+    {
+        testsupport::RevisionEditor edit(readFile(file));
+        edit.replacePageContent(0, "0 0 1 rg 100 500 300 200 re f");
+        writeFile(file, edit.finish());
+    }
+    ASSERT_TRUE(rowBecomes(panel, zv::host::IconInvalidModified)) << panel.rows()[0].verdict.toStdString();
+    EXPECT_TRUE(panel.rows()[0].status.contains(QStringLiteral("changed after signing")))
+        << panel.rows()[0].status.toStdString();
+    shootWindow(shotName("panel-changed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ViewerSigningEndToEnd, ::testing::ValuesIn(kRoads),
