@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <string>
 
+#include "ViewerShots.h"
 #include "support/PdfBuilder.h"
 #include "support/QtApplicationEnvironment.h"
 #include "support/ScratchDir.h"
@@ -28,22 +29,8 @@
 namespace zv::viewer {
 namespace {
 
-// A document of `pages` A4 pages, each saying its number.
-std::string pdfWithPages(int pages) {
-    testsupport::PdfBuilder pdf;
-    std::string kids;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < pages; ++i) {
-        const std::string content = "BT /F1 36 Tf 72 760 Td (Page " + std::to_string(i + 1) + ") Tj ET";
-        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(5 + 2 * i) +
-                " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        pdf.add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    return pdf.finish();
-}
+using shots::pdfWithPages;
+using shots::settle;
 
 // The document encrypted with a password to open it.
 void writeEncrypted(const std::string& bytes, const std::string& path) {
@@ -52,10 +39,6 @@ void writeEncrypted(const std::string& bytes, const std::string& path) {
     QPDFWriter writer(pdf, path.c_str());
     writer.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
     writer.write();
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 // Presses OK on the next message box that shows, keeping its text.
