@@ -6,13 +6,22 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Two full builds dominate the run: with ccache, a machine that built this
+# tree before (in any folder: paths are taken relative to the tree) compiles
+# only what changed.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 echo "== format"
 bash scripts/check-format.sh
 
 run_suite() {
   local dir=$1; shift
   echo "== configure $dir ($*)"
-  cmake -S . -B "$dir" -DZV_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" -DZV_BUILD_BENCHMARKS=OFF "${launcher[@]}" "$@" >/dev/null
   echo "== build $dir"
   cmake --build "$dir" -j"$jobs"
   echo "== test $dir"

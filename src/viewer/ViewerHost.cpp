@@ -7,6 +7,7 @@
 #include "host/Host.h"
 #include "registry/HiveReader.h"
 #include "registry/RegistryTypes.h"
+#include "registry/ValueData.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::viewer {
@@ -33,12 +34,7 @@ ViewerLanguage storedLanguage() {
     try {
         for (const registry::Value& value : registry::readKeyValues(registry::HiveId::CurrentUser, kProductKey)) {
             if (value.name != kLanguageValue || value.type != kText) continue;
-            std::u16string text;
-            for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
-                const auto unit = static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8));
-                if (unit == 0) break;
-                text.push_back(unit);
-            }
+            const std::u16string text = registry::textOf(value.data);
             return text == u"EN" ? ViewerLanguage::English : ViewerLanguage::Russian;
         }
     } catch (const std::exception&) {
