@@ -6,11 +6,17 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "PkiTestSupport.h"
@@ -49,15 +55,54 @@ std::map<std::string, std::pair<int, std::string>> attributes(X509_REQ* request)
         const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
         const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
         result[OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)))] = {
-            ASN1_STRING_type(value),
-            std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
-                        static_cast<std::size_t>(ASN1_STRING_length(value)))};
+            ASN1_STRING_type(value), std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                                                 static_cast<std::size_t>(ASN1_STRING_length(value)))};
     }
     return result;
 }
 
 class StoreRequestTest : public StoreToolTest {
 protected:
+    // Runs zvpdfstore on a new terminal, typing each answer once its
+    // question has appeared; returns the exit status and all the terminal
+    // showed.
+    std::pair<int, std::string> onTerminal(const std::vector<std::string>& args,
+                                           const std::vector<std::pair<std::string, std::string>>& dialogue) {
+        const fs::path program = fs::path(std::getenv("ZVPDF_TEST_BIN_DIR")) / "zvpdfstore";
+        int master = -1;
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            ::setenv("ZVPDF_STORE", storeRoot().c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        std::string shown;
+        std::size_t next = 0;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) break;  // a hung prompt fails below, not forever
+            char buffer[256];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            shown.append(buffer, static_cast<std::size_t>(n));
+            if (next < dialogue.size() && shown.find(dialogue[next].first) != std::string::npos) {
+                shown += "<typed>";
+                const std::string& answer = dialogue[next].second;
+                EXPECT_EQ(::write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+                ++next;
+            }
+        }
+        ::close(master);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(next, dialogue.size()) << shown;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
+    }
+
     fs::path requests() const { return storeRoot() / "requests"; }
 
     std::vector<fs::path> waitingKeys() const {
@@ -78,8 +123,8 @@ protected:
                    "authorityKeyIdentifier = keyid\n");
         const fs::path cert = dir() / (name + ".pem");
         const RunResult r = openssl({"x509", "-req", "-in", request.string(), "-CA", pki("ca.cer").string(), "-CAform",
-                                     "DER", "-CAkey", pki("ca.key.pem").string(), "-set_serial", "0x5A1E", "-days", "30",
-                                     "-md_gost12_256", "-extfile", ext.string(), "-out", cert.string()},
+                                     "DER", "-CAkey", pki("ca.key.pem").string(), "-set_serial", "0x5A1E", "-days",
+                                     "30", "-md_gost12_256", "-extfile", ext.string(), "-out", cert.string()},
                                     dir());
         EXPECT_EQ(r.status, 0) << r.err;
         return cert;
@@ -135,6 +180,11 @@ TEST_F(StoreRequestTest, BadArgumentsWriteNothing) {
         EXPECT_TRUE(waitingKeys().empty());
     }
 
+    const RunResult help = tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"request --cn NAME --out REQUEST.pem", "--ogrnip OGRNIP", "--no-pin", "requests/"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+
     // An existing file is never overwritten, and no key is left behind.
     writeBytes(out, "mine");
     const RunResult r = tool(base);
@@ -152,7 +202,10 @@ TEST_F(StoreRequestTest, RequestVerifiesAndCarriesTheQualifiedSubject) {
         bool keyProtected;
     };
     const std::vector<Row> rows{
-        {nullptr, NID_id_GostR3410_2012_256, NID_id_tc26_signwithdigest_gost3410_2012_256, {"--pin-env", "TEST_PIN"},
+        {nullptr,
+         NID_id_GostR3410_2012_256,
+         NID_id_tc26_signwithdigest_gost3410_2012_256,
+         {"--pin-env", "TEST_PIN"},
          true},
         {"2012-512", NID_id_GostR3410_2012_512, NID_id_tc26_signwithdigest_gost3410_2012_512, {"--no-pin"}, false},
     };
@@ -162,19 +215,33 @@ TEST_F(StoreRequestTest, RequestVerifiesAndCarriesTheQualifiedSubject) {
         fs::remove_all(requests(), ignored);
         const fs::path out = dir() / "req.pem";
         fs::remove(out, ignored);
-        std::vector<std::string> args{"request",  "--cn",     "Иванов Иван Иванович",
-                                      "--out",    out.string(),
-                                      "--inn",    "771000000022",
-                                      "--snils",  "11223344502",
-                                      "--ogrnip", "304770000123456",
-                                      "--org",    "ИП Иванов",
-                                      "--org-unit", "Бухгалтерия",
-                                      "--title",  "Индивидуальный предприниматель",
-                                      "--email",  "ivanov@example.test",
-                                      "--street", "ул. Тверская, д. 1",
-                                      "--locality", "г. Москва",
-                                      "--region", "77 г. Москва",
-                                      "--country", "ru"};
+        std::vector<std::string> args{"request",
+                                      "--cn",
+                                      "Иванов Иван Иванович",
+                                      "--out",
+                                      out.string(),
+                                      "--inn",
+                                      "771000000022",
+                                      "--snils",
+                                      "11223344502",
+                                      "--ogrnip",
+                                      "304770000123456",
+                                      "--org",
+                                      "ИП Иванов",
+                                      "--org-unit",
+                                      "Бухгалтерия",
+                                      "--title",
+                                      "Индивидуальный предприниматель",
+                                      "--email",
+                                      "ivanov@example.test",
+                                      "--street",
+                                      "ул. Тверская, д. 1",
+                                      "--locality",
+                                      "г. Москва",
+                                      "--region",
+                                      "77 г. Москва",
+                                      "--country",
+                                      "ru"};
         if (row.algorithm != nullptr) args.insert(args.end(), {"--algorithm", row.algorithm});
         args.insert(args.end(), row.pinArgs.begin(), row.pinArgs.end());
         const RunResult r = tool(args);
@@ -225,12 +292,32 @@ TEST_F(StoreRequestTest, RequestVerifiesAndCarriesTheQualifiedSubject) {
     }
 }
 
+TEST_F(StoreRequestTest, PinIsAskedTwiceOnATerminal) {
+    const fs::path out = dir() / "req.pem";
+    const std::vector<std::string> args{"request", "--cn", "Иванов Иван", "--out", out.string()};
+
+    // Two different entries: nothing is written.
+    auto [status, shown] = onTerminal(args, {{"New PIN", "First-1111\n"}, {"again", "Second-2222\n"}});
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_NE(shown.find("differ"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(waitingKeys().empty());
+
+    std::tie(status, shown) = onTerminal(args, {{"New PIN", "Typed-3333\n"}, {"again", "Typed-3333\n"}});
+    ASSERT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown.find("Typed-3333"), std::string::npos) << "the PIN was echoed:\n" << shown;
+    ASSERT_EQ(waitingKeys().size(), 1u);
+    const KeyFile key = KeyFile::load(waitingKeys().front());
+    EXPECT_TRUE(key.encrypted());
+    EXPECT_TRUE(key.open(u"Typed-3333"));
+}
+
 // The whole way of a new user: request, the authority's certificate, import,
 // a signature that openssl accepts.
 TEST_F(StoreRequestTest, IssuedCertificateImportsWithItsKeyAndSigns) {
     const fs::path request = dir() / "ivanov.csr";
-    RunResult r = tool({"request", "--cn", "Иванов Иван", "--out", request.string(), "--inn", "771000000022",
-                        "--snils", "11223344502", "--pin-env", "TEST_PIN"});
+    RunResult r = tool({"request", "--cn", "Иванов Иван", "--out", request.string(), "--inn", "771000000022", "--snils",
+                        "11223344502", "--pin-env", "TEST_PIN"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(waitingKeys().size(), 1u);
     const fs::path waiting = waitingKeys().front();
@@ -270,9 +357,9 @@ TEST_F(StoreRequestTest, IssuedCertificateImportsWithItsKeyAndSigns) {
     const std::vector<std::uint8_t> signature = encoder.finish();
     writeBytes(dir() / "data.bin", data);
     writeBytes(dir() / "sig.der", std::string(signature.begin(), signature.end()));
-    const RunResult verify = openssl({"cms", "-verify", "-binary", "-inform", "DER", "-in", (dir() / "sig.der").string(),
-                                      "-content", (dir() / "data.bin").string(), "-CAfile",
-                                      pki("ca-chain.pem").string(), "-purpose", "any", "-out", "/dev/null"},
+    const RunResult verify = openssl({"cms", "-verify", "-binary", "-inform", "DER", "-in",
+                                      (dir() / "sig.der").string(), "-content", (dir() / "data.bin").string(),
+                                      "-CAfile", pki("ca-chain.pem").string(), "-purpose", "any", "-out", "/dev/null"},
                                      dir());
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
 }
@@ -320,7 +407,9 @@ TEST_F(StoreRequestTest, ListShowsValidityAlgorithmAndKey) {
         {{pki("ee-expired.cer").string()}, " UTC (expired)", "GOST R 34.10-2012 256", "none"},
         {{pki("ee-future.cer").string()}, " UTC (not yet valid)", "GOST R 34.10-2012 256", "none"},
         {{pki("ee-rsa.cer").string()}, " UTC", "rsaEncryption", "none"},
-        {{pki("ee-2001.cer").string(), "--key", pki("ee-2001.key.pem").string()}, " UTC", "GOST R 34.10-2001",
+        {{pki("ee-2001.cer").string(), "--key", pki("ee-2001.key.pem").string()},
+         " UTC",
+         "GOST R 34.10-2001",
          "no PIN"},
         {{pki("ee-2012-512.cer").string(), "--key", pki("ee-2012-512.key.pem").string(), "--pin-env", "TEST_PIN"},
          " UTC",
@@ -340,9 +429,9 @@ TEST_F(StoreRequestTest, ListShowsValidityAlgorithmAndKey) {
         const std::size_t at = r.out.find(Certificate::decode(readBytes(row.import[0])).thumbprint() + "\n");
         ASSERT_NE(at, std::string::npos) << r.out;
         const std::string entry = r.out.substr(at, r.out.find("\n\n", at) - at) + "\n";
-        EXPECT_NE(entry.find(std::string(row.valid) + "\n  Algorithm: " + row.algorithm + "\n  Key:      " + row.key +
-                             "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            entry.find(std::string(row.valid) + "\n  Algorithm: " + row.algorithm + "\n  Key:      " + row.key + "\n"),
+            std::string::npos)
             << entry;
     }
 

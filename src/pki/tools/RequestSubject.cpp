@@ -20,8 +20,8 @@ bool allDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void checkNumber(const std::optional<std::string>& value, const char* option, std::initializer_list<std::size_t> lengths,
-                 const char* form) {
+void checkNumber(const std::optional<std::string>& value, const char* option,
+                 std::initializer_list<std::size_t> lengths, const char* form) {
     if (!value) return;
     const bool rightLength = std::find(lengths.begin(), lengths.end(), value->size()) != lengths.end();
     if (!rightLength || !allDigits(*value))
@@ -75,7 +75,8 @@ void checkSubject(RequestSubject& subject) {
             const auto u = static_cast<unsigned char>(ch);
             return u > 0x20 && u < 0x7f;
         });
-        if (!ascii || at == std::string::npos || at == 0 || at + 1 == e.size() || e.find('@', at + 1) != std::string::npos)
+        if (!ascii || at == std::string::npos || at == 0 || at + 1 == e.size() ||
+            e.find('@', at + 1) != std::string::npos)
             throw BadSubject("--email '" + e + "' is not an e-mail address");
     }
 }

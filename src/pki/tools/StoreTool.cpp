@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -83,7 +83,7 @@ Validity validityNow(const Certificate& certificate) {
     return Validity::Valid;
 }
 
-// Writes the request next to nothing: an existing file is never replaced.
+// Creates path with text; an existing file is never replaced.
 void writeNewFile(const fs::path& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -99,7 +99,8 @@ void writeNewFile(const fs::path& path, const std::string& text) {
             const int error = errno;
             ::close(fd);
             ::unlink(path.c_str());
-            throw PkiError(Zarvena::win::ERROR_WRITE_FAULT, "cannot write " + path.string() + ": " + std::strerror(error));
+            throw PkiError(Zarvena::win::ERROR_WRITE_FAULT,
+                           "cannot write " + path.string() + ": " + std::strerror(error));
         }
         done += static_cast<std::size_t>(n);
     }
@@ -171,10 +172,10 @@ struct StoreTool::Options {
 };
 
 int StoreTool::run(const std::vector<std::string>& args) {
-    static const std::set<std::string> valued{
-        "key",      "pin",    "pin-env", "store",    "p12-pass", "p12-pass-env", "cn",       "out",
-        "algorithm", "inn",   "ogrn",    "ogrnip",   "snils",    "org",          "org-unit", "title",
-        "email",    "street", "locality", "region",  "country"};
+    static const std::set<std::string> valued{"key",      "pin",    "pin-env",   "store", "p12-pass", "p12-pass-env",
+                                              "cn",       "out",    "algorithm", "inn",   "ogrn",     "ogrnip",
+                                              "snils",    "org",    "org-unit",  "title", "email",    "street",
+                                              "locality", "region", "country"};
     static const std::set<std::string> flags{"no-pin"};
     try {
         Options options;
@@ -231,7 +232,8 @@ namespace {
 // What a user should know about a certificate going into a store; the
 // import goes ahead all the same.
 void warnAbout(std::ostream& err, const Certificate& certificate) {
-    const std::string who = certificate.thumbprint() + " (" + utf8(certificate.simpleDisplayName(NameOf::Subject)) + ")";
+    const std::string who =
+        certificate.thumbprint() + " (" + utf8(certificate.simpleDisplayName(NameOf::Subject)) + ")";
     switch (validityNow(certificate)) {
         case Validity::Expired:
             err << "zvpdfstore: warning: " << who << " expired on " << formatUtc(certificate.notAfter())
@@ -308,7 +310,8 @@ int StoreTool::import(const Options& options) {
         std::vector<std::optional<fs::path>> waiting;
         for (const Certificate& certificate : file.certificates())
             waiting.push_back(waitingkeys::find(certificate.encoding()));
-        const bool anyWaiting = std::any_of(waiting.begin(), waiting.end(), [](const auto& w) { return w.has_value(); });
+        const bool anyWaiting =
+            std::any_of(waiting.begin(), waiting.end(), [](const auto& w) { return w.has_value(); });
         if (pin && !anyWaiting) throw UsageError("--pin is for a private key; none is given");
         CertStore store = CertStore::openSystem(storeName, StoreAccess::ReadWrite);
         for (std::size_t i = 0; i < file.certificates().size(); ++i) {
@@ -352,8 +355,7 @@ std::string keyState(const Certificate& certificate) {
     try {
         return KeyFile::load(KeyLink::toPath(*certificate.keyLink())).encrypted() ? "PIN-protected" : "no PIN";
     } catch (const KeyError& e) {
-        return std::string(e.failure() == KeyFailure::KeyFileMissing ? "missing" : "unusable") + " (" + e.what() +
-               ")";
+        return std::string(e.failure() == KeyFailure::KeyFileMissing ? "missing" : "unusable") + " (" + e.what() + ")";
     }
 }
 
@@ -472,7 +474,8 @@ int StoreTool::request(const Options& options) {
         throw PkiError(Zarvena::win::ERROR_FILE_EXISTS, *out + " exists; give a new file for the request");
     if (!noPin && !pin) {
         if (!TerminalPin::available())
-            throw UsageError("the key needs a PIN: give --pin-env VAR or --pin PIN (or --no-pin), or run on a terminal");
+            throw UsageError(
+                "the key needs a PIN: give --pin-env VAR or --pin PIN (or --no-pin), or run on a terminal");
         std::optional<std::string> typed = TerminalPin::askNew(err_);
         if (!typed) throw PkiError(Zarvena::win::ERROR_CANCELLED, "no PIN was given; nothing was written");
         std::optional<std::u16string> wide = Zarvena::text::utf8ToUtf16Strict(*typed);
@@ -496,8 +499,7 @@ int StoreTool::request(const Options& options) {
     out_ << "Wrote the certificate request " << *out << " (" << requestAlgorithmName(*algorithm) << ").\n"
          << "Its private key waits in " << keyPath.string() << " (" << (pin ? "PIN-protected" : "no PIN")
          << ") until the certificate is imported with 'zvpdfstore import CERT'.\n";
-    if (!pin)
-        err_ << "zvpdfstore: warning: the private key is stored without a PIN: anyone who can read it can sign\n";
+    if (!pin) err_ << "zvpdfstore: warning: the private key is stored without a PIN: anyone who can read it can sign\n";
     return ExitOk;
 }
 

@@ -30,7 +30,8 @@ void restoreAndResend(int sig) {
 class EchoOff {
 public:
     EchoOff() {
-        if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) throw std::runtime_error("the terminal's settings cannot be read");
+        if (::tcgetattr(STDIN_FILENO, &g_saved) != 0)
+            throw std::runtime_error("the terminal's settings cannot be read");
         struct sigaction action {};
         action.sa_handler = restoreAndResend;
         sigemptyset(&action.sa_mask);
