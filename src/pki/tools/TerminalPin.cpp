@@ -65,10 +65,12 @@ struct Secret {
 };
 
 bool readLine(std::ostream& prompt, const char* question, Secret& line) {
-    prompt << question << std::flush;
     bool complete = false;
     {
         const EchoOff quiet;
+        // Asked only now: turning echo off drops what was typed before, and
+        // an answer typed after the question must neither echo nor be lost.
+        prompt << question << std::flush;
         for (;;) {
             char c = 0;
             const ssize_t n = ::read(STDIN_FILENO, &c, 1);
