@@ -1,5 +1,5 @@
 // zvpdfstore request: a GOST key waiting in the store with its PKCS #10
-// request, the certificate an authority issues for it, and what import and
+// request, the certificate an authority makes from it, and what import and
 // list then say about certificates and keys.
 
 #include <gtest/gtest.h>
@@ -112,9 +112,9 @@ protected:
         return keys;
     }
 
-    // The test PKI's intermediate authority issues a signing certificate
+    // The test PKI's intermediate authority signs a certificate
     // for the request (PEM), valid from now for 30 days.
-    fs::path issue(const fs::path& request, const std::string& name) {
+    fs::path certify(const fs::path& request, const std::string& name) {
         const fs::path ext = dir() / "ext.cnf";
         writeBytes(ext,
                    "basicConstraints = CA:false\n"
@@ -182,8 +182,8 @@ TEST_F(StoreRequestTest, BadArgumentsWriteNothing) {
 
     const RunResult help = tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"request --cn NAME --out REQUEST.pem", "--ogrnip OGRNIP", "--no-pin", "requests/"})
-        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    for (const char* text : {"request --cn NAME --out REQUEST.pem", "--ogrnip OGRNIP", "--no-pin", "requests/"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
 
     // An existing file is never overwritten, and no key is left behind.
     writeBytes(out, "mine");
@@ -314,14 +314,14 @@ TEST_F(StoreRequestTest, PinIsAskedTwiceOnATerminal) {
 
 // The whole way of a new user: request, the authority's certificate, import,
 // a signature that openssl accepts.
-TEST_F(StoreRequestTest, IssuedCertificateImportsWithItsKeyAndSigns) {
+TEST_F(StoreRequestTest, CertificateFromTheRequestImportsWithItsKeyAndSigns) {
     const fs::path request = dir() / "ivanov.csr";
     RunResult r = tool({"request", "--cn", "Иванов Иван", "--out", request.string(), "--inn", "771000000022", "--snils",
                         "11223344502", "--pin-env", "TEST_PIN"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(waitingKeys().size(), 1u);
     const fs::path waiting = waitingKeys().front();
-    const fs::path cert = issue(request, "ivanov");
+    const fs::path cert = certify(request, "ivanov");
 
     // A wrong PIN fails the import and the waiting key stays.
     r = tool({"import", cert.string(), "--pin", "wrong-pin"});

@@ -306,7 +306,7 @@ int StoreTool::import(const Options& options) {
     };
 
     if (!key) {
-        // A certificate issued for a request of ours finds its waiting key.
+        // A certificate made for a request of ours finds its waiting key.
         std::vector<std::optional<fs::path>> waiting;
         for (const Certificate& certificate : file.certificates())
             waiting.push_back(waitingkeys::find(certificate.encoding()));
@@ -517,7 +517,7 @@ void StoreTool::help() {
             "      signed with it, for the certificate authority. The key waits in the\n"
             "      store's requests folder (mode 0700, the key file 0600), encrypted with\n"
             "      the PIN unless --no-pin is given; without a PIN option the PIN is asked\n"
-            "      for twice on the terminal. Import the issued certificate with\n"
+            "      for twice on the terminal. Import the certificate it brings back with\n"
             "      'zvpdfstore import CERT' and the key is linked to it.\n"
             "      Subject: CN, O, OU, title, street, L, ST, C (two letters, default RU),\n"
             "      emailAddress, and as digits only: INN (10 or 12), OGRN (13, an\n"
