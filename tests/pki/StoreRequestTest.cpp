@@ -322,6 +322,8 @@ TEST_F(StoreRequestTest, CertificateFromTheRequestImportsWithItsKeyAndSigns) {
     ASSERT_EQ(waitingKeys().size(), 1u);
     const fs::path waiting = waitingKeys().front();
     const fs::path cert = certify(request, "ivanov");
+    r = tool({"list"});
+    EXPECT_NE(r.out.find("1 key made by 'zvpdfstore request' wait"), std::string::npos) << r.out;
 
     // A wrong PIN fails the import and the waiting key stays.
     r = tool({"import", cert.string(), "--pin", "wrong-pin"});
@@ -339,6 +341,7 @@ TEST_F(StoreRequestTest, CertificateFromTheRequestImportsWithItsKeyAndSigns) {
     EXPECT_NE(r.out.find("  Subject:  Иванов Иван\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  Algorithm: GOST R 34.10-2012 256\n  Key:      PIN-protected\n"), std::string::npos)
         << r.out;
+    EXPECT_EQ(r.out.find("zvpdfstore request"), std::string::npos) << r.out;
 
     const RunResult der =
         openssl({"x509", "-in", cert.string(), "-outform", "DER", "-out", (dir() / "ivanov.cer").string()}, dir());

@@ -364,13 +364,28 @@ std::string keyState(const Certificate& certificate) {
 int StoreTool::list(const Options& options) {
     options.allow(0, {"store"});
     const std::string storeName = options.store("My");
+    // Keys of requests whose certificates have not come yet belong to My.
+    std::size_t waiting = 0;
+    if (storeName == "My") {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(StoreLocation::requestFolder(), ignored))
+            waiting += entry.path().extension() == ".pem" ? 1 : 0;
+    }
+    const auto showWaiting = [&](bool afterCertificates) {
+        if (waiting == 0) return;
+        out_ << (afterCertificates ? "\n" : "") << waiting << (waiting == 1 ? " key" : " keys")
+             << " made by 'zvpdfstore request' wait for their certificates in "
+             << StoreLocation::requestFolder().string() << "\n";
+    };
     CertStore store;
     try {
         store = CertStore::openSystem(storeName, StoreAccess::ExistingReadOnly);
     } catch (const PkiError& e) {
         // A store that was never created is an empty one.
-        if (e.code() == Zarvena::win::ERROR_FILE_NOT_FOUND || e.code() == Zarvena::win::ERROR_PATH_NOT_FOUND)
+        if (e.code() == Zarvena::win::ERROR_FILE_NOT_FOUND || e.code() == Zarvena::win::ERROR_PATH_NOT_FOUND) {
+            showWaiting(false);
             return ExitOk;
+        }
         throw;
     }
     bool first = true;
@@ -390,6 +405,7 @@ int StoreTool::list(const Options& options) {
              << "  Algorithm: " << keyAlgorithmName(certificate.publicKeyAlgorithmOid()) << "\n"
              << "  Key:      " << keyState(certificate) << "\n";
     }
+    showWaiting(!first);
     return ExitOk;
 }
 
@@ -536,7 +552,8 @@ void StoreTool::help() {
             "  list [--store S]\n"
             "      Shows thumbprint, subject, issuer, validity (marked expired or not yet\n"
             "      valid), key algorithm and private key (none, PIN-protected or no PIN)\n"
-            "      of each certificate.\n"
+            "      of each certificate; for My also how many keys made by 'request' wait\n"
+            "      for their certificates.\n"
             "  remove THUMBPRINT [--store S]\n"
             "      Removes a certificate, its key link and the key copy made by import.\n"
             "  trust FILE [--p12-pass PASSWORD | --p12-pass-env VAR]\n"
