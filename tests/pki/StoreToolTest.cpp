@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PkiTestSupport.h"
+#include "StoreToolFixture.h"
 #include "pki/PkiError.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/certificates/Certificate.h"
@@ -20,31 +21,6 @@ namespace {
 using namespace pkitest;
 using namespace zv::pki;
 namespace win = Zarvena::win;
-
-// Drives the real zvpdfstore program with the sandbox's store and checks
-// that no PIN or password ever shows in its output.
-class StoreToolTest : public StoreSandbox {
-protected:
-    static constexpr const char* pin = "Pin-4711-xyz";  // distinctive, so a leak is easy to spot
-    static constexpr const char* p12Password = "zv-p12-pass";
-
-    RunResult tool(std::vector<std::string> args) {
-        const char* binDir = std::getenv("ZVPDF_TEST_BIN_DIR");
-        EXPECT_NE(binDir, nullptr);
-        args.insert(args.begin(), (fs::path(binDir == nullptr ? "." : binDir) / "zvpdfstore").string());
-        RunResult result = run(args,
-                               {{"ZVPDF_STORE", storeRoot().string()},
-                                {"ZVPDF_MACHINE_STORE", machineRoot().string()},
-                                {"TEST_PIN", pin},
-                                {"TEST_P12", p12Password}},
-                               dir());
-        for (const std::string& secret : {std::string(pin), std::string(p12Password), readText(pki("pin.txt"))}) {
-            EXPECT_EQ(result.out.find(secret), std::string::npos) << "secret in stdout:\n" << result.out;
-            EXPECT_EQ(result.err.find(secret), std::string::npos) << "secret in stderr:\n" << result.err;
-        }
-        return result;
-    }
-};
 
 TEST_F(StoreToolTest, ImportListUseAndRemoveAKeyWithAPin) {
     const Certificate ee = Certificate::decode(readBytes(pki("ee-2012-256.cer")));
@@ -72,12 +48,12 @@ TEST_F(StoreToolTest, ImportListUseAndRemoveAKeyWithAPin) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string entry = thumbprint + "\n  Subject:  Иванов Иван Иванович\n  Issuer:   Тестовый УЦ\n";
     EXPECT_NE(r.out.find(entry), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  Key link: yes\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("  Key link: no\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Key:      PIN-protected\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("  Key:      none\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" UTC\n"), std::string::npos) << r.out;
     r = tool({"list", "--store", "CA"});
     EXPECT_NE(r.out.find("Subject:  Тестовый корневой УЦ"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Key link: no"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Key:      none"), std::string::npos) << r.out;
 
     // The link works from this process, with the PIN given at import.
     const std::u16string widePin(pin, pin + std::char_traits<char>::length(pin));

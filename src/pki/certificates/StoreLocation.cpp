@@ -64,4 +64,12 @@ std::filesystem::path StoreLocation::createKeyFolder() {
     return folder;
 }
 
+std::filesystem::path StoreLocation::requestFolder() { return userRoot() / "requests"; }
+
+std::filesystem::path StoreLocation::createRequestFolder() {
+    const std::filesystem::path folder = requestFolder();
+    fileio::createFolders(folder, 0700);
+    return folder;
+}
+
 }  // namespace zv::pki

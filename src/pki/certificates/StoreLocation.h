@@ -30,6 +30,12 @@ public:
     static std::filesystem::path keyFolder();
     // The same, created (mode 0700) when missing. Throws PkiError.
     static std::filesystem::path createKeyFolder();
+
+    // The folder of keys made for certificate requests, waiting for their
+    // certificates: <user root>/requests.
+    static std::filesystem::path requestFolder();
+    // The same, created (mode 0700) when missing. Throws PkiError.
+    static std::filesystem::path createRequestFolder();
 };
 
 }  // namespace zv::pki

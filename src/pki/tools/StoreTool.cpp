@@ -1,12 +1,16 @@
 #include "pki/tools/StoreTool.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -25,6 +29,11 @@
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
 #include "pki/keys/PrivateKey.h"
+#include "pki/tools/KeyAlgorithmName.h"
+#include "pki/tools/KeyRequest.h"
+#include "pki/tools/RequestSubject.h"
+#include "pki/tools/TerminalPin.h"
+#include "pki/tools/WaitingKeys.h"
 #include "zvlib/Error.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
@@ -62,6 +71,44 @@ std::string formatUtc(const Zarvena::CDateTime& time) {
     char text[64];
     std::strftime(text, sizeof text, "%Y.%m.%d %H:%M:%S", &tm);
     return text;
+}
+
+// Whether a certificate is outside its validity now.
+enum class Validity { Valid, Expired, NotYetValid };
+
+Validity validityNow(const Certificate& certificate) {
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    if (now < static_cast<std::int64_t>(certificate.notBefore().unixSeconds())) return Validity::NotYetValid;
+    if (now > static_cast<std::int64_t>(certificate.notAfter().unixSeconds())) return Validity::Expired;
+    return Validity::Valid;
+}
+
+// Creates path with text; an existing file is never replaced.
+void writeNewFile(const fs::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        throw PkiError(error == EEXIST ? Zarvena::win::ERROR_FILE_EXISTS : Zarvena::win::ERROR_CANNOT_MAKE,
+                       "cannot create " + path.string() + ": " + std::strerror(error));
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            throw PkiError(Zarvena::win::ERROR_WRITE_FAULT,
+                           "cannot write " + path.string() + ": " + std::strerror(error));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw PkiError(Zarvena::win::ERROR_WRITE_FAULT, "cannot write " + path.string() + ": " + std::strerror(error));
+    }
 }
 
 std::string hex8(std::uint32_t code) {
@@ -125,7 +172,11 @@ struct StoreTool::Options {
 };
 
 int StoreTool::run(const std::vector<std::string>& args) {
-    static const std::set<std::string> valued{"key", "pin", "pin-env", "store", "p12-pass", "p12-pass-env"};
+    static const std::set<std::string> valued{"key",      "pin",    "pin-env",   "store", "p12-pass", "p12-pass-env",
+                                              "cn",       "out",    "algorithm", "inn",   "ogrn",     "ogrnip",
+                                              "snils",    "org",    "org-unit",  "title", "email",    "street",
+                                              "locality", "region", "country"};
+    static const std::set<std::string> flags{"no-pin"};
     try {
         Options options;
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -137,6 +188,11 @@ int StoreTool::run(const std::vector<std::string>& args) {
             if (arg.rfind("--", 0) == 0) {
                 const std::size_t eq = arg.find('=');
                 const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+                if (flags.contains(name)) {
+                    if (eq != std::string::npos) throw UsageError("--" + name + " takes no value");
+                    if (!options.values.emplace(name, "").second) throw UsageError("--" + name + " is given twice");
+                    continue;
+                }
                 if (!valued.contains(name)) throw UsageError("unknown option " + arg.substr(0, eq));
                 std::string value;
                 if (eq != std::string::npos)
@@ -157,6 +213,7 @@ int StoreTool::run(const std::vector<std::string>& args) {
         if (options.command == "remove") return remove(options);
         if (options.command == "trust") return trust(options);
         if (options.command == "protect-key") return protectKey(options);
+        if (options.command == "request") return request(options);
         throw UsageError(options.command.empty() ? "no command given" : "unknown command '" + options.command + "'");
     } catch (const UsageError& e) {
         err_ << "zvpdfstore: " << e.what() << "\nRun 'zvpdfstore --help' for usage.\n";
@@ -169,6 +226,39 @@ int StoreTool::run(const std::vector<std::string>& args) {
         return ExitFailure;
     }
 }
+
+namespace {
+
+// What a user should know about a certificate going into a store; the
+// import goes ahead all the same.
+void warnAbout(std::ostream& err, const Certificate& certificate) {
+    const std::string who =
+        certificate.thumbprint() + " (" + utf8(certificate.simpleDisplayName(NameOf::Subject)) + ")";
+    switch (validityNow(certificate)) {
+        case Validity::Expired:
+            err << "zvpdfstore: warning: " << who << " expired on " << formatUtc(certificate.notAfter())
+                << " UTC; it cannot sign\n";
+            break;
+        case Validity::NotYetValid:
+            err << "zvpdfstore: warning: " << who << " is not valid before " << formatUtc(certificate.notBefore())
+                << " UTC; it cannot sign until then\n";
+            break;
+        case Validity::Valid:
+            break;
+    }
+    const std::string oid = certificate.publicKeyAlgorithmOid();
+    if (!isGostKeyAlgorithm(oid))
+        err << "zvpdfstore: warning: " << who << " has a " << keyAlgorithmName(oid)
+            << " key, not a GOST one; it cannot sign documents\n";
+}
+
+void warnPlainKey(std::ostream& err, const std::string& thumbprint) {
+    err << "zvpdfstore: warning: the private key of " << thumbprint
+        << " is stored without a PIN: anyone who can read it can sign; import it again with --pin-env VAR to "
+           "protect it\n";
+}
+
+}  // namespace
 
 int StoreTool::import(const Options& options) {
     options.allow(1, {"key", "pin", "pin-env", "store", "p12-pass", "p12-pass-env"});
@@ -184,12 +274,63 @@ int StoreTool::import(const Options& options) {
         key = std::move(file.key());
     }
 
+    // Puts one certificate in with its key: checked against it when it can
+    // be opened, and protected by the PIN when given for a plain key.
+    // `known` says the key's public key is already known to be the
+    // certificate's (a waiting key found under it).
+    const auto addWithKey = [&](CertStore& store, const Certificate& certificate, KeyFile keyFile, bool known) {
+        const auto checkKey = [&](std::u16string_view keyPin) {
+            if (!keyFile.open(keyPin).matches(certificate))
+                throw KeyError(KeyFailure::KeyMismatch, "the private key does not belong to the certificate");
+        };
+        bool protectedKey = keyFile.encrypted();
+        if (keyFile.encrypted()) {
+            if (pin)
+                checkKey(pin->view());
+            else if (!known)
+                err_ << "zvpdfstore: note: the key is PIN-protected and was not checked against the certificate "
+                        "(give its PIN to check it)\n";
+        } else {
+            checkKey({});
+            if (pin) {
+                keyFile = keyFile.protect(pin->view());
+                protectedKey = true;
+            }
+        }
+        const std::string thumbprint = certificate.thumbprint();
+        addWithKeyCopy(store, certificate, keyFile);
+        out_ << "Imported " << thumbprint << " into " << storeName << " with its private key ("
+             << (protectedKey ? "PIN-protected" : "not PIN-protected") << ").\n";
+        warnAbout(err_, certificate);
+        if (!protectedKey) warnPlainKey(err_, thumbprint);
+    };
+
     if (!key) {
-        if (pin) throw UsageError("--pin is for a private key; none is given");
+        // A certificate made for a request of ours finds its waiting key.
+        std::vector<std::optional<fs::path>> waiting;
+        for (const Certificate& certificate : file.certificates())
+            waiting.push_back(waitingkeys::find(certificate.encoding()));
+        const bool anyWaiting =
+            std::any_of(waiting.begin(), waiting.end(), [](const auto& w) { return w.has_value(); });
+        if (pin && !anyWaiting) throw UsageError("--pin is for a private key; none is given");
         CertStore store = CertStore::openSystem(storeName, StoreAccess::ReadWrite);
-        for (const Certificate& certificate : file.certificates()) {
-            store.add(certificate.encoding(), std::nullopt);
-            out_ << "Imported " << certificate.thumbprint() << " into " << storeName << ".\n";
+        for (std::size_t i = 0; i < file.certificates().size(); ++i) {
+            const Certificate& certificate = file.certificates()[i];
+            if (!waiting[i]) {
+                store.add(certificate.encoding(), std::nullopt);
+                out_ << "Imported " << certificate.thumbprint() << " into " << storeName << ".\n";
+                warnAbout(err_, certificate);
+                continue;
+            }
+            addWithKey(store, certificate, KeyFile::load(*waiting[i]), true);
+            // Only now that the store links its own copy may the waiting key go.
+            std::error_code error;
+            if (!fs::remove(*waiting[i], error) && error)
+                err_ << "zvpdfstore: warning: the waiting key " << waiting[i]->string()
+                     << " could not be removed: " << error.message() << "\n";
+            else
+                out_ << "The key made with its request is linked; " << waiting[i]->filename().string()
+                     << " left the requests folder.\n";
         }
         return ExitOk;
     }
@@ -198,61 +339,73 @@ int StoreTool::import(const Options& options) {
         throw PkiError(
             Zarvena::win::ERROR_INVALID_PARAMETER,
             "a private key goes with one certificate; the file holds " + std::to_string(file.certificates().size()));
-    const Certificate& certificate = file.certificates().front();
-
-    const auto checkKey = [&](std::u16string_view keyPin) {
-        if (!key->open(keyPin).matches(certificate))
-            throw KeyError(KeyFailure::KeyMismatch, "the private key does not belong to the certificate");
-    };
-    bool protectedKey = key->encrypted();
-    if (key->encrypted()) {
-        if (pin)
-            checkKey(pin->view());
-        else
-            err_ << "zvpdfstore: note: the key is PIN-protected and was not checked against the certificate "
-                    "(give its PIN to check it)\n";
-    } else {
-        checkKey({});
-        if (pin) {
-            key = key->protect(pin->view());
-            protectedKey = true;
-        }
-    }
-
     CertStore store = CertStore::openSystem(storeName, StoreAccess::ReadWrite);
-    const std::string thumbprint = certificate.thumbprint();
-    addWithKeyCopy(store, certificate, *key);
-    out_ << "Imported " << thumbprint << " into " << storeName << " with its private key ("
-         << (protectedKey ? "PIN-protected" : "not PIN-protected") << ").\n";
+    addWithKey(store, file.certificates().front(), std::move(*key), false);
     if (file.certificates().size() > 1)
         out_ << "The " << file.certificates().size() - 1
              << " further certificate(s) of the PKCS#12 file were not imported.\n";
     return ExitOk;
 }
 
+namespace {
+
+// "none", "PIN-protected", "no PIN", or why the linked key cannot be used.
+std::string keyState(const Certificate& certificate) {
+    if (!certificate.keyLink()) return "none";
+    try {
+        return KeyFile::load(KeyLink::toPath(*certificate.keyLink())).encrypted() ? "PIN-protected" : "no PIN";
+    } catch (const KeyError& e) {
+        return std::string(e.failure() == KeyFailure::KeyFileMissing ? "missing" : "unusable") + " (" + e.what() + ")";
+    }
+}
+
+}  // namespace
+
 int StoreTool::list(const Options& options) {
     options.allow(0, {"store"});
     const std::string storeName = options.store("My");
+    // Keys of requests whose certificates have not come yet belong to My.
+    std::size_t waiting = 0;
+    if (storeName == "My") {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(StoreLocation::requestFolder(), ignored))
+            waiting += entry.path().extension() == ".pem" ? 1 : 0;
+    }
+    const auto showWaiting = [&](bool afterCertificates) {
+        if (waiting == 0) return;
+        out_ << (afterCertificates ? "\n" : "") << waiting << (waiting == 1 ? " key" : " keys")
+             << " made by 'zvpdfstore request' wait for their certificates in "
+             << StoreLocation::requestFolder().string() << "\n";
+    };
     CertStore store;
     try {
         store = CertStore::openSystem(storeName, StoreAccess::ExistingReadOnly);
     } catch (const PkiError& e) {
         // A store that was never created is an empty one.
-        if (e.code() == Zarvena::win::ERROR_FILE_NOT_FOUND || e.code() == Zarvena::win::ERROR_PATH_NOT_FOUND)
+        if (e.code() == Zarvena::win::ERROR_FILE_NOT_FOUND || e.code() == Zarvena::win::ERROR_PATH_NOT_FOUND) {
+            showWaiting(false);
             return ExitOk;
+        }
         throw;
     }
     bool first = true;
     for (const Certificate& certificate : store.certificates()) {
         if (!first) out_ << "\n";
         first = false;
+        const Validity validity = validityNow(certificate);
         out_ << certificate.thumbprint() << "\n"
              << "  Subject:  " << utf8(certificate.simpleDisplayName(NameOf::Subject)) << "\n"
              << "  Issuer:   " << utf8(certificate.simpleDisplayName(NameOf::Issuer)) << "\n"
              << "  Valid:    " << formatUtc(certificate.notBefore()) << " - " << formatUtc(certificate.notAfter())
-             << " UTC\n"
-             << "  Key link: " << (certificate.keyLink() ? "yes" : "no") << "\n";
+             << " UTC"
+             << (validity == Validity::Expired       ? " (expired)"
+                 : validity == Validity::NotYetValid ? " (not yet valid)"
+                                                     : "")
+             << "\n"
+             << "  Algorithm: " << keyAlgorithmName(certificate.publicKeyAlgorithmOid()) << "\n"
+             << "  Key:      " << keyState(certificate) << "\n";
     }
+    showWaiting(!first);
     return ExitOk;
 }
 
@@ -301,19 +454,106 @@ int StoreTool::protectKey(const Options& options) {
     return ExitOk;
 }
 
+int StoreTool::request(const Options& options) {
+    options.allow(0, {"cn", "out", "algorithm", "inn", "ogrn", "ogrnip", "snils", "org", "org-unit", "title", "email",
+                      "street", "locality", "region", "country", "pin", "pin-env", "no-pin"});
+    const auto out = options.get("out");
+    if (!out || out->empty()) throw UsageError("'request' needs --out REQUEST.pem");
+    const std::string algorithmText = options.get("algorithm").value_or("2012-256");
+    const std::optional<RequestAlgorithm> algorithm = parseRequestAlgorithm(algorithmText);
+    if (!algorithm) throw UsageError("unknown algorithm '" + algorithmText + "' (2012-256 or 2012-512)");
+
+    RequestSubject subject;
+    subject.commonName = options.get("cn").value_or("");
+    subject.organisation = options.get("org");
+    subject.organisationUnit = options.get("org-unit");
+    subject.title = options.get("title");
+    subject.email = options.get("email");
+    subject.street = options.get("street");
+    subject.locality = options.get("locality");
+    subject.region = options.get("region");
+    subject.country = options.get("country").value_or("RU");
+    subject.inn = options.get("inn");
+    subject.ogrn = options.get("ogrn");
+    subject.ogrnip = options.get("ogrnip");
+    subject.snils = options.get("snils");
+    try {
+        checkSubject(subject);
+    } catch (const BadSubject& e) {
+        throw UsageError(e.what());
+    }
+
+    const bool noPin = options.get("no-pin").has_value();
+    std::optional<Pin> pin = options.pin();
+    if (noPin && pin) throw UsageError("give a PIN or --no-pin, not both");
+    if (std::error_code error; fs::exists(*out, error))
+        throw PkiError(Zarvena::win::ERROR_FILE_EXISTS, *out + " exists; give a new file for the request");
+    if (!noPin && !pin) {
+        if (!TerminalPin::available())
+            throw UsageError(
+                "the key needs a PIN: give --pin-env VAR or --pin PIN (or --no-pin), or run on a terminal");
+        std::optional<std::string> typed = TerminalPin::askNew(err_);
+        if (!typed) throw PkiError(Zarvena::win::ERROR_CANCELLED, "no PIN was given; nothing was written");
+        std::optional<std::u16string> wide = Zarvena::text::utf8ToUtf16Strict(*typed);
+        OPENSSL_cleanse(typed->data(), typed->size());
+        if (!wide) throw PkiError(Zarvena::win::ERROR_INVALID_PARAMETER, "the PIN is not valid UTF-8");
+        pin.emplace(std::move(*wide));
+    }
+
+    const PrivateKey key = generateRequestKey(*algorithm);
+    const std::string requestPem = makeRequestPem(key, *algorithm, subject);
+    KeyFile plain = KeyFile::fromPrivateKey(key);
+    const fs::path keyPath = waitingkeys::save(key, pin ? plain.protect(pin->view()) : std::move(plain));
+    try {
+        writeNewFile(*out, requestPem);
+    } catch (...) {
+        // A key without its request helps nobody.
+        std::error_code ignored;
+        fs::remove(keyPath, ignored);
+        throw;
+    }
+    out_ << "Wrote the certificate request " << *out << " (" << requestAlgorithmName(*algorithm) << ").\n"
+         << "Its private key waits in " << keyPath.string() << " (" << (pin ? "PIN-protected" : "no PIN")
+         << ") until the certificate is imported with 'zvpdfstore import CERT'.\n";
+    if (!pin) err_ << "zvpdfstore: warning: the private key is stored without a PIN: anyone who can read it can sign\n";
+    return ExitOk;
+}
+
 void StoreTool::help() {
     out_ << "Usage: zvpdfstore COMMAND [OPTIONS]\n"
             "\n"
             "Commands:\n"
+            "  request --cn NAME --out REQUEST.pem [--algorithm 2012-256|2012-512]\n"
+            "          [--inn INN] [--ogrn OGRN | --ogrnip OGRNIP] [--snils SNILS]\n"
+            "          [--org ORGANISATION] [--org-unit UNIT] [--title TITLE] [--email EMAIL]\n"
+            "          [--street S] [--locality L] [--region R] [--country CC]\n"
+            "          [--pin-env VAR | --pin PIN | --no-pin]\n"
+            "      Makes a GOST R 34.10-2012 key (256 bits by default, parameter set A)\n"
+            "      and writes the new file REQUEST.pem: a PEM PKCS #10 certificate request\n"
+            "      signed with it, for the certificate authority. The key waits in the\n"
+            "      store's requests folder (mode 0700, the key file 0600), encrypted with\n"
+            "      the PIN unless --no-pin is given; without a PIN option the PIN is asked\n"
+            "      for twice on the terminal. Import the certificate it brings back with\n"
+            "      'zvpdfstore import CERT' and the key is linked to it.\n"
+            "      Subject: CN, O, OU, title, street, L, ST, C (two letters, default RU),\n"
+            "      emailAddress, and as digits only: INN (10 or 12), OGRN (13, an\n"
+            "      organisation) or OGRNIP (15, a sole proprietor), SNILS (11).\n"
             "  import FILE [--key KEYFILE] [--pin PIN | --pin-env VAR] [--store My|Root|CA]\n"
             "              [--p12-pass PASSWORD | --p12-pass-env VAR]\n"
             "      Adds the certificates of FILE (DER, PEM or PKCS#12) to a store (My by\n"
-            "      default). With a private key (--key, a PEM PKCS#8 file, or the key of a\n"
-            "      PKCS#12 file) the key is checked against the certificate, copied into\n"
-            "      the store's keys folder (mode 0600) and linked to the certificate.\n"
+            "      default). With a private key (--key, a PEM PKCS#8 file, the key of a\n"
+            "      PKCS#12 file, or the waiting key of a certificate made from 'request')\n"
+            "      the key is checked against the certificate, copied into the store's\n"
+            "      keys folder (mode 0600) and linked to the certificate; a waiting key\n"
+            "      then leaves the requests folder.\n"
             "      The PIN opens a PIN-protected key; a plain key is stored protected by it.\n"
+            "      Warns (without failing) of a certificate expired or not yet valid, a\n"
+            "      key that is not GOST, and a private key stored without a PIN.\n"
             "  list [--store S]\n"
-            "      Shows thumbprint, subject, issuer, validity and key link of each certificate.\n"
+            "      Shows thumbprint, subject, issuer, validity (marked expired or not yet\n"
+            "      valid), key algorithm and private key (none, PIN-protected or no PIN)\n"
+            "      of each certificate; for My also how many keys made by 'request' wait\n"
+            "      for their certificates.\n"
             "  remove THUMBPRINT [--store S]\n"
             "      Removes a certificate, its key link and the key copy made by import.\n"
             "  trust FILE [--p12-pass PASSWORD | --p12-pass-env VAR]\n"
@@ -327,7 +567,8 @@ void StoreTool::help() {
             "Secrets given with --pin or --p12-pass are visible in the process list;\n"
             "prefer --pin-env and --p12-pass-env.\n"
             "The stores are folders below $ZVPDF_STORE, else $XDG_DATA_HOME/zarvena/store,\n"
-            "else ~/.local/share/zarvena/store.\n"
+            "else ~/.local/share/zarvena/store; beside them, keys/ holds the key copies\n"
+            "and requests/ the keys waiting for their certificates.\n"
             "Exit status: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -7,7 +7,8 @@
 namespace zv::pki {
 
 // The zvpdfstore command line: import, list, remove and trust certificates of
-// the user's stores, and protect key files with a PIN. Output is UTF-8; a PIN
+// the user's stores, protect key files with a PIN, and make a key with its
+// certificate request. Output is UTF-8; a PIN
 // is never written anywhere.
 class StoreTool {
 public:
@@ -28,6 +29,7 @@ private:
     int remove(const Options& options);
     int trust(const Options& options);
     int protectKey(const Options& options);
+    int request(const Options& options);
     void help();
 
     std::ostream& out_;
