@@ -1,5 +1,6 @@
 #include "core/SignEngine.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "core/InvalidUse.h"
 #include "core/SignContext.h"
 #include "core/SignerStanding.h"
+#include "core/TspCredentials.h"
 #include "core/UserTrust.h"
 #include "pki/PkiError.h"
 #include "pki/cades/CadesEnhancer.h"
@@ -20,6 +22,7 @@
 #include "pki/keys/PinPrompt.h"
 #include "pki/openssl/GostAlgorithms.h"
 #include "pki/tsp/TspClient.h"
+#include "pki/tsp/TspError.h"
 #include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
 #include "zvlib/TextCodec.h"
@@ -53,12 +56,26 @@ bool confirmWindowWanted() {
            setting.number == 1;
 }
 
+// Every road to a signature (the plug-in in the host or in the broker, the
+// batch tools) asks for its time stamps here. Throws CadesError.
 pki::tsp::TspService timeStampService(const SignContext& context) {
     pki::tsp::TspService service;
     service.url = Zarvena::text::utf16ToUtf8(context.tspAddress.str());
     service.useAuthentication = context.tspAuthentication != 0;
     service.user = Zarvena::text::utf16ToUtf8(context.tspUser.str());
     service.password = Zarvena::text::utf16ToUtf8(context.tspPassword.str());
+    if (service.useAuthentication) return service;
+    try {
+        if (auto credentials = tspCredentialsFor(service.url)) {
+            service.useAuthentication = true;
+            service.user = std::move(credentials->user);
+            service.password = std::move(credentials->password);
+        }
+    } catch (const pki::tsp::TspError& e) {
+        // The code alone cannot say which file or what to do about it.
+        std::fprintf(stderr, "zarvena: %s\n", e.what());
+        throw pki::cades::CadesError(e.code(), e.what());
+    }
     return service;
 }
 
