@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +59,16 @@ bool confirmWindowWanted() {
            setting.number == 1;
 }
 
+// The codes a signature's failure carries tell no file, address or time-out:
+// the text goes to stderr, each text once per process (a batch tries a
+// document twice and may fail many alike).
+void reportOnce(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (reported.insert(text).second) std::fprintf(stderr, "zarvena: %s\n", text.c_str());
+}
+
 // Every road to a signature (the plug-in in the host or in the broker, the
 // batch tools) asks for its time stamps here. Throws CadesError.
 pki::tsp::TspService timeStampService(const SignContext& context) {
@@ -72,8 +85,7 @@ pki::tsp::TspService timeStampService(const SignContext& context) {
             service.password = std::move(credentials->password);
         }
     } catch (const pki::tsp::TspError& e) {
-        // The code alone cannot say which file or what to do about it.
-        std::fprintf(stderr, "zarvena: %s\n", e.what());
+        reportOnce(e.what());
         throw pki::cades::CadesError(e.code(), e.what());
     }
     return service;
@@ -83,12 +95,17 @@ pki::tsp::TspService timeStampService(const SignContext& context) {
 std::vector<std::uint8_t> enhance(const SignContext& context, std::int32_t cadesType) {
     const pki::tsp::TspService service = timeStampService(context);
     const UserTrust trust = UserTrust::load();
-    std::vector<std::uint8_t> message =
-        pki::cades::addSignatureTimeStamp(context.encoded, service, trust.timeStampTrust());
-    if (cadesType == CadesXLongType1) {
-        message = pki::cades::addXLongType1(message, service, trust.timeStampTrust(), trust.chains());
+    try {
+        std::vector<std::uint8_t> message =
+            pki::cades::addSignatureTimeStamp(context.encoded, service, trust.timeStampTrust());
+        if (cadesType == CadesXLongType1) {
+            message = pki::cades::addXLongType1(message, service, trust.timeStampTrust(), trust.chains());
+        }
+        return message;
+    } catch (const pki::cades::CadesError& e) {
+        reportOnce(e.what());
+        throw;
     }
-    return message;
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(UrlCredentials, AreTakenOutOfTheAddress) {
         {"http://tsauser:s3cret@127.0.0.1:8080/tsa-auth", "http://127.0.0.1:8080/tsa-auth", "tsauser|s3cret"},
         {"https://u%40corp:p%3Aw%20x@tsa.example/a?b=1", "https://tsa.example/a?b=1", "u@corp|p:w x"},
         {"http://onlyuser@host/tsa", "http://host/tsa", "onlyuser|"},
-        // curl cannot read it: the part before '@' goes all the same.
+        // curl cannot read it: what stands before '@' goes all the same.
         {"http://user:pa ss@ho st/tsa", "http://ho st/tsa", "none"},
     };
     for (const auto& c : cases) {

@@ -19,10 +19,7 @@
 #include "batch/BatchTestSupport.h"
 #include "host/HostTestSupport.h"
 #include "support/TestPki.h"
-#include "zvlib/SystemErrorText.h"
-#include "zvlib/TextCodec.h"
 #include "zvlib/UniqueFd.h"
-#include "zvlib/WinError.h"
 
 using namespace utiltest;
 using batchtest::readFile;
@@ -30,10 +27,6 @@ using batchtest::Scratch;
 using batchtest::writeFile;
 
 namespace {
-
-namespace win = Zarvena::win;
-
-std::string text(std::uint32_t code) { return Zarvena::text::utf16ToUtf8(Zarvena::systemErrorText(code)); }
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -138,14 +131,16 @@ TEST_F(TspSettingsRoad, CredentialsForTheAuthenticatedService) {
         return u;
     }();
     const std::string line = url + " tsauser " + password_ + "\n";
+    // The document fails as any refused time stamp does; the reason on stderr.
     const std::string kRefused = "refused";
+    const std::string k401 = "zarvena: time-stamp service: " + url + ": HTTP status 401";
     struct Case {
         const char* name;
         EnvChanges env;
         std::optional<std::string> file;  // the credentials file, when there is one
         mode_t mode;
         std::string url;
-        std::string outcome;  // "signed", "refused" (the file) or a failure's code text
+        std::string outcome;  // "signed", "refused" (the file) or the failure's text on stderr
     };
     const std::vector<Case> cases = {
         {"the environment's pair", {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", password_}},
@@ -153,8 +148,8 @@ TEST_F(TspSettingsRoad, CredentialsForTheAuthenticatedService) {
         {"the file's line for the URL", {}, "# services\n\n" + line, 0600, url, "signed"},
         {"the file's URL with a trailing /", {}, url + "/ tsauser " + password_ + "\n", 0600, url, "signed"},
         {"a file without a line for the URL: the service answers 401", {},
-         "http://127.0.0.1:1/tsa-auth tsauser " + password_ + "\n", 0600, url, text(win::TSP_E_AUTH)},
-        {"no credentials at all", {}, std::nullopt, 0600, url, text(win::TSP_E_AUTH)},
+         "http://127.0.0.1:1/tsa-auth tsauser " + password_ + "\n", 0600, url, k401},
+        {"no credentials at all", {}, std::nullopt, 0600, url, k401},
         {"a file others may read", {}, line, 0644, url, kRefused},
         {"a file the group may read", {}, line, 0640, url, kRefused},
         {"the environment beats the file",
@@ -162,14 +157,14 @@ TEST_F(TspSettingsRoad, CredentialsForTheAuthenticatedService) {
          url + " tsauser Wrong-In-File-42\n", 0600, url, "signed"},
         {"a wrong password in the environment",
          {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", "Wrong-In-Env-13"}}, line, 0600, url,
-         text(win::TSP_E_AUTH)},
+         k401},
         {"a password without a user counts for nothing", {{"ZVPDF_TSP_PASSWORD", password_}}, std::nullopt, 0600,
-         url, text(win::TSP_E_AUTH)},
+         url, k401},
         {"the URL's own user and password", {}, std::nullopt, 0600, withPassword, "signed"},
         {"the URL's own beat the environment's",
          {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", "Wrong-In-Env-13"}}, std::nullopt, 0600,
          withPassword, "signed"},
-        {"a wrong password in the URL", {}, std::nullopt, 0600, wrongInUrl, text(win::TSP_E_AUTH)},
+        {"a wrong password in the URL", {}, std::nullopt, 0600, wrongInUrl, k401},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,9 +176,11 @@ TEST_F(TspSettingsRoad, CredentialsForTheAuthenticatedService) {
             EXPECT_TRUE(signedCopy());
         } else {
             EXPECT_NE(r.status, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("Document: 1 a.pdf ...  Failed"), std::string::npos) << r.out << r.err;
             EXPECT_FALSE(signedCopy());
-            const std::string expected = c.outcome == kRefused ? text(win::TSP_E_BAD_REQUEST) : c.outcome;
-            EXPECT_NE((r.out + r.err).find(expected), std::string::npos) << r.out << r.err;
+            if (c.outcome != kRefused) {
+                EXPECT_NE(r.err.find(c.outcome), std::string::npos) << r.out << r.err;
+            }
         }
         if (c.outcome == kRefused) {
             char mode[8];
@@ -253,7 +250,9 @@ TEST_F(TspSettingsRoad, ServiceThatNeverAnswersEndsAtTheTimeOut) {
         ASSERT_TRUE(ended) << "still waiting for the service: " << r.out << r.err;
         EXPECT_NE(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(signedCopy());
-        EXPECT_NE((r.out + r.err).find(text(win::TSP_E_TIMEOUT)), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.err.find("zarvena: time-stamp service: " + url + ": no answer within the time-out of 2 s"),
+                  std::string::npos)
+            << r.out << r.err;
     }
 }
 

@@ -50,7 +50,7 @@ struct CurlTextFree {
 using UrlPtr = std::unique_ptr<CURLU, UrlFree>;
 using CurlText = std::unique_ptr<char, CurlTextFree>;
 
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags) {
+std::optional<std::string> urlPiece(CURLU* url, CURLUPart part, unsigned flags) {
     char* text = nullptr;
     if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
     const CurlText owned(text);
@@ -58,7 +58,7 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags) {
 }
 
 // For an address curl cannot read: whatever stands before an '@' of the
-// host part goes.
+// host goes.
 std::string withoutUserInfo(const std::string& url) {
     const std::size_t start = url.find("://");
     if (start == std::string::npos) return url;
@@ -86,6 +86,11 @@ size_t write(char* ptr, size_t size, size_t count, void* user) {
     return n;
 }
 
+std::string durationText(std::chrono::milliseconds time) {
+    if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";
+    return std::to_string(time.count()) + " ms";
+}
+
 void check(CURLcode rc, const char* what) {
     if (rc != CURLE_OK)
         throw HttpError(HttpError::Kind::Unreachable, std::string(what) + ": " + curl_easy_strerror(rc));
@@ -98,13 +103,13 @@ UrlCredentials splitUrlCredentials(const std::string& url) {
     if (!parsed) throw HttpError(HttpError::Kind::Unreachable, "out of memory");
     if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return {withoutUserInfo(url), std::nullopt};
-    std::optional<std::string> user = urlPart(parsed.get(), CURLUPART_USER, CURLU_URLDECODE);
-    std::optional<std::string> password = urlPart(parsed.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
+    std::optional<std::string> user = urlPiece(parsed.get(), CURLUPART_USER, CURLU_URLDECODE);
+    std::optional<std::string> password = urlPiece(parsed.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
     if (!user && !password) return {url, std::nullopt};
     if (curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
         curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK)
         throw HttpError(HttpError::Kind::BadAddress, "bad address: " + withoutUserInfo(url));
-    std::optional<std::string> bare = urlPart(parsed.get(), CURLUPART_URL, 0);
+    std::optional<std::string> bare = urlPiece(parsed.get(), CURLUPART_URL, 0);
     if (!bare) throw HttpError(HttpError::Kind::BadAddress, "bad address: " + withoutUserInfo(url));
     return {std::move(*bare), HttpAuth{user.value_or(std::string()), password.value_or(std::string())}};
 }
@@ -188,7 +193,9 @@ std::vector<std::uint8_t> HttpClient::perform(const std::string& address, const 
         case CURLE_OK:
             break;
         case CURLE_OPERATION_TIMEDOUT:
-            throw HttpError(HttpError::Kind::Timeout, detail);
+            throw HttpError(HttpError::Kind::Timeout, url + ": no answer within the time-out of " +
+                                                          durationText(limits_.totalTimeout) + " (" +
+                                                          detail.substr(url.size() + 2) + ")");
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             throw HttpError(HttpError::Kind::BadAddress, detail);
