@@ -8,6 +8,12 @@
 #   ZV_OCSP_URL ZV_CRL_URL ZV_SERVICES_PID ZV_SERVICES_PORT
 # stop-test-services.sh OUTDIR stops it again.
 #
+# When OUTDIR already holds a PKI (pki.env and the CA certificates), it is
+# kept and served on the port its URLs name, so that stores and signatures
+# made with it earlier still match; that port being taken is an error.
+# ZV_SERVICES_FRESH_PKI=1 makes a new one all the same (the test run does:
+# the PKI's validity times and revocations are relative to its making).
+#
 # The program is $ZVTESTSERVICES, else build/bin/zvtestservices of this tree.
 # The server binds port 0 itself and reports the port it got, so no other
 # process can take the port between choosing and binding it; it reads the
@@ -37,8 +43,22 @@ if [ -f "$out/services.env" ]; then
 fi
 rm -f "$out/services.env" "$out/services.port" "$out/services.pid"
 
+# An existing PKI keeps its port: its URLs are inside its certificates.
+reuse=
+port=0
+if [ "${ZV_SERVICES_FRESH_PKI:-0}" != 1 ] && [ -f "$out/pki.env" ] && [ -f "$out/root.cer" ] && [ -f "$out/ca.cer" ] && [ -f "$out/ca-chain.pem" ]; then
+  old_base=$(sed -n "s/^ZV_PKI_BASE_URL='\(.*\)'$/\1/p" "$out/pki.env")
+  port=${old_base##*:}
+  if [[ $old_base != http://127.0.0.1:* ]] || [[ ! $port =~ ^[0-9]+$ ]]; then
+    echo "start-test-services: $out/pki.env names no loopback service address (ZV_PKI_BASE_URL='$old_base');" \
+      "remove the folder's PKI to make a new one" >&2
+    exit 1
+  fi
+  reuse=1
+fi
+
 watch=${ZV_SERVICES_WATCH_PID:-$PPID}
-args=(--pki "$out" --port 0 --port-file "$out/services.port")
+args=(--pki "$out" --port "$port" --port-file "$out/services.port")
 if [ "$watch" != 0 ]; then args+=(--watch-pid "$watch"); fi
 # A small watcher records how the server ended (a crash while exiting shows
 # nowhere else), for stop-test-services.sh to check. All of it is detached
@@ -60,7 +80,7 @@ done
 pid=$(cat "$out/services.pid")
 
 fail() {
-  echo "start-test-services: $1" >&2
+  echo "start-test-services: $*" >&2
   kill "$pid" 2>/dev/null || true
   tail -n 20 "$log" >&2 || true
   exit 1
@@ -68,14 +88,22 @@ fail() {
 
 for _ in $(seq 100); do
   [ -s "$out/services.port" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "zvtestservices exited"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    if [ -n "$reuse" ] && grep -q "bind" "$log"; then
+      fail "port $port, which the PKI in $out was made for, is taken by another program;" \
+        "end that program, or start on a new folder (a new PKI)"
+    fi
+    fail "zvtestservices exited"
+  fi
   sleep 0.1
 done
 [ -s "$out/services.port" ] || fail "zvtestservices did not report its port"
 port=$(cat "$out/services.port")
 base=http://127.0.0.1:$port
 
-bash "$here/testpki/make-test-pki.sh" "$out" "$base" || fail "make-test-pki.sh failed"
+if [ -z "$reuse" ]; then
+  bash "$here/testpki/make-test-pki.sh" "$out" "$base" || fail "make-test-pki.sh failed"
+fi
 
 # The first answer proves both the server and the generated files.
 answers() {
@@ -107,4 +135,4 @@ ZV_SERVICES_PID='$pid'
 ZV_SERVICES_PORT='$port'
 EOF
 mv "$out/services.env.tmp" "$out/services.env"
-echo "start-test-services: $base (pid $pid), PKI in $out"
+echo "start-test-services: $base (pid $pid), ${reuse:+existing }PKI in $out"

@@ -1,9 +1,13 @@
 #include "core/SignEngine.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "core/InvalidUse.h"
 #include "core/SignContext.h"
 #include "core/SignerStanding.h"
+#include "core/TspCredentials.h"
 #include "core/UserTrust.h"
 #include "pki/PkiError.h"
 #include "pki/cades/CadesEnhancer.h"
@@ -20,6 +25,7 @@
 #include "pki/keys/PinPrompt.h"
 #include "pki/openssl/GostAlgorithms.h"
 #include "pki/tsp/TspClient.h"
+#include "pki/tsp/TspError.h"
 #include "zvlib/BoundaryGuard.h"
 #include "zvlib/LastError.h"
 #include "zvlib/TextCodec.h"
@@ -53,12 +59,35 @@ bool confirmWindowWanted() {
            setting.number == 1;
 }
 
+// The codes a signature's failure carries tell no file, address or time-out:
+// the text goes to stderr, each text once per process (a batch tries a
+// document twice and may fail many alike).
+void reportOnce(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (reported.insert(text).second) std::fprintf(stderr, "zarvena: %s\n", text.c_str());
+}
+
+// Every road to a signature (the plug-in in the host or in the broker, the
+// batch tools) asks for its time stamps here. Throws CadesError.
 pki::tsp::TspService timeStampService(const SignContext& context) {
     pki::tsp::TspService service;
     service.url = Zarvena::text::utf16ToUtf8(context.tspAddress.str());
     service.useAuthentication = context.tspAuthentication != 0;
     service.user = Zarvena::text::utf16ToUtf8(context.tspUser.str());
     service.password = Zarvena::text::utf16ToUtf8(context.tspPassword.str());
+    if (service.useAuthentication) return service;
+    try {
+        if (auto credentials = tspCredentialsFor(service.url)) {
+            service.useAuthentication = true;
+            service.user = std::move(credentials->user);
+            service.password = std::move(credentials->password);
+        }
+    } catch (const pki::tsp::TspError& e) {
+        reportOnce(e.what());
+        throw pki::cades::CadesError(e.code(), e.what());
+    }
     return service;
 }
 
@@ -66,12 +95,17 @@ pki::tsp::TspService timeStampService(const SignContext& context) {
 std::vector<std::uint8_t> enhance(const SignContext& context, std::int32_t cadesType) {
     const pki::tsp::TspService service = timeStampService(context);
     const UserTrust trust = UserTrust::load();
-    std::vector<std::uint8_t> message =
-        pki::cades::addSignatureTimeStamp(context.encoded, service, trust.timeStampTrust());
-    if (cadesType == CadesXLongType1) {
-        message = pki::cades::addXLongType1(message, service, trust.timeStampTrust(), trust.chains());
+    try {
+        std::vector<std::uint8_t> message =
+            pki::cades::addSignatureTimeStamp(context.encoded, service, trust.timeStampTrust());
+        if (cadesType == CadesXLongType1) {
+            message = pki::cades::addXLongType1(message, service, trust.timeStampTrust(), trust.chains());
+        }
+        return message;
+    } catch (const pki::cades::CadesError& e) {
+        reportOnce(e.what());
+        throw;
     }
-    return message;
 }
 
 }  // namespace

@@ -37,10 +37,14 @@ std::filesystem::path hivePath(HiveId hive) {
         return "/etc/zarvena/machine.db";
     }
     if (const char* path = envValue("ZVPDF_USER_HIVE")) return path;
+    return userConfigFolder() / "user.db";
+}
+
+std::filesystem::path userConfigFolder() {
     // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
     if (const char* config = envValue("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
-        return std::filesystem::path(config) / "zarvena" / "user.db";
-    return homeFolder() / ".config" / "zarvena" / "user.db";
+        return std::filesystem::path(config) / "zarvena";
+    return homeFolder() / ".config" / "zarvena";
 }
 
 }  // namespace zv::registry

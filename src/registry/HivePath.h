@@ -14,4 +14,8 @@ namespace zv::registry {
 //   machine:      $ZVPDF_MACHINE_HIVE, else /etc/zarvena/machine.db
 ZV_EXPORT std::filesystem::path hivePath(HiveId hive);
 
+// The product's folder of the user's configuration: $XDG_CONFIG_HOME/zarvena,
+// else ~/.config/zarvena.
+ZV_EXPORT std::filesystem::path userConfigFolder();
+
 }  // namespace zv::registry

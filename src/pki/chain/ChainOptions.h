@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "pki/chain/NetworkTimeout.h"
+
 namespace zv::pki {
 
 // Which certificates of a chain get their revocation status checked.
@@ -24,9 +26,10 @@ struct ChainOptions {
     RevocationScope revocation = RevocationScope::None;
     // May OCSP responders and CRL distribution points be asked over the network.
     bool onlineRevocation = true;
-    std::chrono::milliseconds connectTimeout{5000};
+    // NetworkTimeout unless the caller knows better.
+    std::chrono::milliseconds connectTimeout = networkTimeout();
     // For one request, from start to the last byte of the answer.
-    std::chrono::milliseconds totalTimeout{15000};
+    std::chrono::milliseconds totalTimeout = connectTimeout;
     // Larger answers are refused.
     std::size_t maxResponseSize = std::size_t{4} << 20;
 

@@ -41,6 +41,34 @@ bool isHttpUrl(const std::string& url) {
     return url.find("://") == scheme.size() && (scheme == "http" || scheme == "https");
 }
 
+struct UrlFree {
+    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+struct CurlTextFree {
+    void operator()(char* text) const noexcept { curl_free(text); }
+};
+using UrlPtr = std::unique_ptr<CURLU, UrlFree>;
+using CurlText = std::unique_ptr<char, CurlTextFree>;
+
+std::optional<std::string> urlPiece(CURLU* url, CURLUPart part, unsigned flags) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+    const CurlText owned(text);
+    return std::string(text);
+}
+
+// For an address curl cannot read: whatever stands before an '@' of the
+// host goes.
+std::string withoutUserInfo(const std::string& url) {
+    const std::size_t start = url.find("://");
+    if (start == std::string::npos) return url;
+    const std::size_t hostStart = start + 3;
+    const std::size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    const std::size_t at = url.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
+    if (at == std::string::npos || at < hostStart) return url;
+    return url.substr(0, hostStart) + url.substr(at + 1);
+}
+
 struct Sink {
     std::vector<std::uint8_t> data;
     std::size_t limit = 0;
@@ -58,12 +86,33 @@ size_t write(char* ptr, size_t size, size_t count, void* user) {
     return n;
 }
 
+std::string durationText(std::chrono::milliseconds time) {
+    if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";
+    return std::to_string(time.count()) + " ms";
+}
+
 void check(CURLcode rc, const char* what) {
     if (rc != CURLE_OK)
         throw HttpError(HttpError::Kind::Unreachable, std::string(what) + ": " + curl_easy_strerror(rc));
 }
 
 }  // namespace
+
+UrlCredentials splitUrlCredentials(const std::string& url) {
+    UrlPtr parsed(curl_url());
+    if (!parsed) throw HttpError(HttpError::Kind::Unreachable, "out of memory");
+    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return {withoutUserInfo(url), std::nullopt};
+    std::optional<std::string> user = urlPiece(parsed.get(), CURLUPART_USER, CURLU_URLDECODE);
+    std::optional<std::string> password = urlPiece(parsed.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
+    if (!user && !password) return {url, std::nullopt};
+    if (curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK)
+        throw HttpError(HttpError::Kind::BadAddress, "bad address: " + withoutUserInfo(url));
+    std::optional<std::string> bare = urlPiece(parsed.get(), CURLUPART_URL, 0);
+    if (!bare) throw HttpError(HttpError::Kind::BadAddress, "bad address: " + withoutUserInfo(url));
+    return {std::move(*bare), HttpAuth{user.value_or(std::string()), password.value_or(std::string())}};
+}
 
 HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {}
 
@@ -77,11 +126,14 @@ std::vector<std::uint8_t> HttpClient::post(const std::string& url, const std::st
     return perform(url, &contentType, body, &accept, auth);
 }
 
-std::vector<std::uint8_t> HttpClient::perform(const std::string& url, const std::string* contentType,
+std::vector<std::uint8_t> HttpClient::perform(const std::string& address, const std::string* contentType,
                                               std::span<const std::uint8_t> body, const std::string* accept,
                                               const HttpAuth* auth) const {
-    if (!isHttpUrl(url)) throw HttpError(HttpError::Kind::BadAddress, "not an http(s) address: " + url);
     initCurlOnce();
+    const UrlCredentials split = splitUrlCredentials(address);
+    const std::string& url = split.url;
+    if (auth == nullptr && split.auth) auth = &*split.auth;
+    if (!isHttpUrl(url)) throw HttpError(HttpError::Kind::BadAddress, "not an http(s) address: " + url);
 
     CurlPtr curl(curl_easy_init());
     if (!curl) throw HttpError(HttpError::Kind::Unreachable, "libcurl cannot create a handle");
@@ -141,7 +193,9 @@ std::vector<std::uint8_t> HttpClient::perform(const std::string& url, const std:
         case CURLE_OK:
             break;
         case CURLE_OPERATION_TIMEDOUT:
-            throw HttpError(HttpError::Kind::Timeout, detail);
+            throw HttpError(HttpError::Kind::Timeout, url + ": no answer within the time-out of " +
+                                                          durationText(limits_.totalTimeout) + " (" +
+                                                          detail.substr(url.size() + 2) + ")");
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             throw HttpError(HttpError::Kind::BadAddress, detail);

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "zvlib/Export.h"
 
 namespace zv::pki::chain {
 
@@ -22,9 +25,19 @@ struct HttpAuth {
     std::string password;
 };
 
+// An address without the user name and password written into it
+// (http://user:password@host/...), and those apart, percent-decoded: they go
+// to the server as basic authentication and never stand in a message.
+struct UrlCredentials {
+    std::string url;
+    std::optional<HttpAuth> auth;
+};
+ZV_EXPORT UrlCredentials splitUrlCredentials(const std::string& url);
+
 // Plain HTTP(S) exchanges over libcurl (revocation data, time stamps): http and https
 // only (redirects too), bounded time and size, the body of a 200 answer.
-// Failures throw HttpError. Usable from several threads, one call per thread.
+// Failures throw HttpError; their texts name the address without its user
+// name and password. `auth` beats those of the address. Usable from several threads, one call per thread.
 class HttpClient {
 public:
     explicit HttpClient(HttpLimits limits);

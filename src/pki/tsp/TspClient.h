@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pki/chain/NetworkTimeout.h"
 #include "zvlib/Export.h"
 
 namespace zv::pki::tsp {
@@ -16,8 +17,9 @@ struct TspService {
     bool useAuthentication = false;  // HTTP basic authentication
     std::string user;
     std::string password;
-    std::chrono::milliseconds connectTimeout{10000};
-    std::chrono::milliseconds totalTimeout{30000};
+    // NetworkTimeout unless the caller knows better.
+    std::chrono::milliseconds connectTimeout = networkTimeout();
+    std::chrono::milliseconds totalTimeout = connectTimeout;
 };
 
 // What a time-stamp authority's certificate must chain to.

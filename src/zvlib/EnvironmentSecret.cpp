@@ -1,4 +1,4 @@
-#include "util/EnvironmentSecret.h"
+#include "zvlib/EnvironmentSecret.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace zv::util {
+namespace zv {
 
 bool takeEnvironmentSecret(const char* name, std::string& value) {
     const std::size_t nameLength = std::strlen(name);
@@ -26,4 +26,4 @@ bool takeEnvironmentSecret(const char* name, std::string& value) {
     return !entries.empty();
 }
 
-}  // namespace zv::util
+}  // namespace zv
