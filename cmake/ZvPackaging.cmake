@@ -55,8 +55,6 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/docs/user-guide.md"
   "${PROJECT_SOURCE_DIR}/docs/user-guide.ru.md"
   DESTINATION "${ZV_PACKAGE_DOCDIR}")
-install(FILES "${ZV_PACKAGING_DIR}/lintian-overrides"
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME ${ZV_PACKAGE_NAME})
 
 # The demo logo, for the statutory stamp's --logo.
 install(FILES "${PROJECT_SOURCE_DIR}/share/demo/logo.jpg" DESTINATION "${CMAKE_INSTALL_DATADIR}/zarvena/demo")

@@ -56,7 +56,6 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/zvpdfwizard.svg /usr/share/icons/hicolor/scalable/apps/zvpdfviewer.svg
   /usr/share/doc/zarvena-pdf/copyright /usr/share/doc/zarvena-pdf/changelog.gz
   /usr/share/doc/zarvena-pdf/user-guide.md /usr/share/doc/zarvena-pdf/user-guide.ru.md
-  /usr/share/lintian/overrides/zarvena-pdf
 )
 for page in zvpdfutil zvpdfstore zvreg zvpdfhost zvpdfbroker zvpdfwizard zvpdfviewer; do
   expected+=("/usr/share/man/man1/$page.1.gz")
@@ -72,9 +71,9 @@ dpkg-deb -I "$deb" postinst | grep -q "$lib/zvpdf-install-record" || fail "posti
 dpkg-deb -I "$deb" postrm | grep -q 'purge' || fail "postrm does not handle purge"
 
 echo "== lintian"
-# Errors fail the test; warnings are shown for the record.
+# Errors fail the test (no tag is overridden); warnings are shown for the record.
 status=0
-lintian --fail-on error --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
 cat "$scratch/lintian.log"
 if grep -q '^E:' "$scratch/lintian.log"; then fail "lintian reports errors"; fi
 [ "$status" -eq 0 ] || fail "lintian failed (status $status)"
@@ -89,10 +88,12 @@ for file in "$root"/usr/bin/* "$root$lib"/*.so "$root$lib"/plug_ins/*.so "$root$
     fail "$file does not find its libraries"
   fi
   # Our own libraries come from the unpacked tree, not from the build.
-  if grep -E 'libzv[a-z]*\.so' "$scratch/ldd.txt" | grep -qv "=> $root$lib/"; then
-    cat "$scratch/ldd.txt" >&2
-    fail "$file takes a product library from outside the package"
-  fi
+  while read -r found; do
+    case $(realpath "$found") in
+      "$root$lib"/*) ;;
+      *) cat "$scratch/ldd.txt" >&2; fail "$file takes $found from outside the package" ;;
+    esac
+  done < <(awk '$1 ~ /^libzv/ {print $3}' "$scratch/ldd.txt")
 done
 bin=$root/usr/bin
 
