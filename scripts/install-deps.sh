@@ -20,4 +20,5 @@ apt-get install -y -qq --no-install-recommends \
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core mupdf-tools \
   qt6-base-dev qt6-tools-dev qt6-l10n-tools libpoppler-qt6-dev clang-format \
   clang libclang-rt-dev ccache \
+  scdoc dpkg-dev fakeroot file lintian man-db groff-base \
   >/dev/null

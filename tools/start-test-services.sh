@@ -14,7 +14,8 @@
 # ZV_SERVICES_FRESH_PKI=1 makes a new one all the same (the test run does:
 # the PKI's validity times and revocations are relative to its making).
 #
-# The program is $ZVTESTSERVICES, else build/bin/zvtestservices of this tree.
+# The program is $ZVTESTSERVICES, else zvtestservices beside this script (as
+# installed), else build/bin/zvtestservices of this tree.
 # The server binds port 0 itself and reports the port it got, so no other
 # process can take the port between choosing and binding it; it reads the
 # PKI files per request, so they can be generated after it listens.
@@ -31,7 +32,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 
-prog=${ZVTESTSERVICES:-$here/../build/bin/zvtestservices}
+# Installed, the program lies beside this script.
+prog=${ZVTESTSERVICES:-}
+if [ -z "$prog" ]; then
+  if [ -x "$here/zvtestservices" ]; then prog=$here/zvtestservices; else prog=$here/../build/bin/zvtestservices; fi
+fi
 if [ ! -x "$prog" ]; then
   echo "start-test-services: no zvtestservices at $prog (build it, or set ZVTESTSERVICES)" >&2
   exit 1

@@ -29,6 +29,9 @@ protected:
         fs::create_directories(prefix_ / "bin");
         // The installed zvreg; a link keeps it next to its libraries.
         fs::create_symlink(fs::path(std::getenv("ZVPDF_TEST_BIN_DIR")) / "zvreg", prefix_ / "bin" / "zvreg");
+        // The installed record script takes its paths from the folder it lies in.
+        fs::create_directories(prefix_ / "lib/zarvena");
+        fs::create_symlink(ZV_TEST_RECORD_SCRIPT, prefix_ / "lib/zarvena/zvpdf-install-record");
         ::setenv("ZVPDF_MACHINE_HIVE", (prefix_ / "machine.db").c_str(), 1);
     }
     void TearDown() override {
@@ -61,6 +64,7 @@ TEST_F(InstallRecordTest, WritesTheRecordAsRoot) {
     const std::u16string recordKey = std::u16string(kInstallerKey) + std::u16string(kProductCode);
     EXPECT_EQ(text(recordKey, kCoreComponent), (prefix_ / "lib/zarvena/libzvpdfcore.so").u16string());
     EXPECT_EQ(text(recordKey, kUiComponent), (prefix_ / "lib/zarvena/libzvpdfui.so").u16string());
+    EXPECT_EQ(text(recordKey, u"Version"), u"" ZV_TEST_VERSION);
 
     const auto hive = zv::registry::Hive::open(zv::registry::HiveId::LocalMachine, zv::registry::Access::Read);
     EXPECT_EQ(zv::registry::dwordOf(hive.value(u"Software\\Zarvena\\PDF", u"UseAsDefaultHandler").data), 1u);
