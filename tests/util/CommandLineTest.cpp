@@ -343,10 +343,11 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CertificateFileEncodings, ::testing::ValuesI
 TEST(CommandHelp, SignAndVerifyScreens) {
     const ProgramResult sign = runProgram({ZV_UTIL_PROGRAM, "sign", "--help"}, {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR}});
     EXPECT_EQ(sign.status, 0);
-    EXPECT_EQ(sign.out.rfind("zvpdfutil sign [$Revision: 3646 $]\n\nUsage: zvpdfutil sign [OPTIONS]...\n\n"
-                             "  -h, --help                  Print help and exit\n"
-                             "  -V, --version               Print version and exit\n\nFolders Control:\n"
-                             "  -i, --in-dir=PATH           Input folder\n",
+    EXPECT_EQ(sign.out.rfind("zvpdfutil sign" + kVersion +
+                                 "\nUsage: zvpdfutil sign [OPTIONS]...\n\n"
+                                 "  -h, --help                  Print help and exit\n"
+                                 "  -V, --version               Print version and exit\n\nFolders Control:\n"
+                                 "  -i, --in-dir=PATH           Input folder\n",
                              0),
               0u)
         << sign.out;
@@ -359,7 +360,13 @@ TEST(CommandHelp, SignAndVerifyScreens) {
           "                                (default=off)\n"}) {
         EXPECT_NE(sign.out.find(piece), std::string::npos) << piece;
     }
-    EXPECT_TRUE(sign.out.ends_with("and err-dir  \n                                (default=off)\n")) << sign.out;
+    // The options, then what they do only together and where the PIN comes from.
+    EXPECT_TRUE(
+        sign.out.ends_with("and err-dir  \n                                (default=off)\n\n"
+                           "-F and -u take effect only with -C.\n"
+                           "The PIN: --pin, else the environment variable ZVPDF_PIN, else asked on the\n"
+                           "terminal when the key needs one.\n"))
+        << sign.out;
 
     const ProgramResult verify = runProgram({ZV_UTIL_PROGRAM, "v", "-h"}, {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR}});
     EXPECT_EQ(verify.status, 0);
@@ -368,6 +375,7 @@ TEST(CommandHelp, SignAndVerifyScreens) {
                               "  -C, --req-cades             Required CAdES signature  (default=off)\n"),
               std::string::npos)
         << verify.out;
+    EXPECT_TRUE(verify.out.ends_with("(default=off)\n\n-F takes effect only with -C.\n")) << verify.out;
 }
 
 }  // namespace
