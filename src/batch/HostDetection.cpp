@@ -20,4 +20,10 @@ std::optional<std::filesystem::path> installedHostFolder() {
 
 bool IsHostInstalled() { return installedHostFolder().has_value(); }
 
+HostSearch hostSearch() {
+    const std::optional<common::InstallFolder> folder = common::expectedInstallFolder();
+    if (!folder) return {};
+    return {folder->path, folder->configured};
+}
+
 }  // namespace zv::batch

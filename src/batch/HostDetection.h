@@ -18,4 +18,14 @@ std::optional<std::filesystem::path> installedHostFolder();
 // Whether a PDF host that can run the batch tools is installed.
 bool IsHostInstalled();
 
+// Where the host library and the plug-in are looked for: the folder that
+// ZVPDF_INSTALL_DIR names (`configured`), else the one the installation
+// record names; no folder when there is neither. For the message of a
+// missing host.
+struct HostSearch {
+    std::optional<std::filesystem::path> folder;
+    bool configured = false;
+};
+HostSearch hostSearch();
+
 }  // namespace zv::batch

@@ -18,6 +18,7 @@
 #include "host/validation/SignatureDisplay.h"
 #include "host/validation/SignatureValidator.h"
 #include "zvlib/Hex.h"
+#include "zvlib/ProductVersion.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::host {
@@ -31,8 +32,37 @@ const char* kUsage =
     "                 [--require-certified]\n"
     "       zvpdfhost sign-ui FILE [--page N] [--rect LEFT,TOP,RIGHT,BOTTOM] [--field NAME]\n"
     "       zvpdfhost show FILE [FIELD]\n"
+    "       zvpdfhost --help | --version\n"
     "       common options: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]\n"
     "                       [--language en|ru] [--window ID]\n";
+
+// --help: the usage, what the options mean, the environment, the statuses.
+const char* kHelp =
+    "\n"
+    "Signs or validates one PDF document through the signature plug-in, or shows the\n"
+    "plug-in's dialogs for it.\n"
+    "\n"
+    "  sign         signs FILE in place with the certificate CERT.cer (DER) or HEX\n"
+    "  validate     validates every signature of FILE against the requirements\n"
+    "  sign-ui      signs FILE with the plug-in's dialog choosing the certificate;\n"
+    "               page from 1, rectangle in points, no rectangle: invisible\n"
+    "  show         the status and properties dialogs of FIELD (else the first\n"
+    "               signed field)\n"
+    "  --plugins DIR     the plug-in folder (else $ZVPDF_PLUGIN_DIR, else plug_ins\n"
+    "                    beside libzvpdfhost.so)\n"
+    "  --product, --major, --track  the host's product name, major version, track\n"
+    "  --protected       run the plug-in as in protected mode, through its broker\n"
+    "  --language en|ru  the host's own messages (English by default)\n"
+    "  --window ID       the X11 window owning the dialogs (default $WINDOWID)\n"
+    "  --help, --version  this text; the version\n"
+    "\n"
+    "Environment: ZVPDF_PLUGIN_DIR, WINDOWID; the plug-in reads ZVPDF_INSTALL_DIR,\n"
+    "ZVPDF_MACHINE_HIVE, ZVPDF_USER_HIVE, ZVPDF_STORE, ZVPDF_TSP_USER,\n"
+    "ZVPDF_TSP_PASSWORD and ZVPDF_NETWORK_TIMEOUT.\n"
+    "\n"
+    "Exit status: 0 done (signed; every signature valid and the requirements met;\n"
+    "the dialogs shown), 1 refused, cancelled or invalid, 2 wrong usage or an\n"
+    "unreadable document.\n";
 
 const std::set<std::string> kCommands = {"sign", "validate", "sign-ui", "show"};
 
@@ -109,6 +139,14 @@ void printValidation(std::ostream& out, const ValidationOutcome& o) {
 }  // namespace
 
 int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << kUsage << kHelp;
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        zv::printVersion(out, "zvpdfhost");
+        return 0;
+    }
     if (arguments.size() < 2 || kCommands.count(arguments[0]) == 0) {
         err << kUsage;
         return 2;

@@ -23,6 +23,7 @@ namespace zv::host {
 //   common: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]
 //       [--language en|ru] (the host's own messages; English by default)
 //       [--window ID] (the X11 window owning the dialogs; default $WINDOWID)
+//   zvpdfhost --help | --version (on standard output, status 0)
 //
 // Exit status: 0 done (signed; every signature valid and the requirements
 // met; the dialogs shown), 1 refused, cancelled or invalid, 2 wrong usage or

@@ -25,7 +25,7 @@ constexpr Entry kEntries[] = {
     {2, u"ZarvenaPDF", u"ZarvenaPDF"},
     {3, u"File name: ZarvenaPDF.api\nVersion: 2.0\nCompany: Zarvena\nDescription:\nThe Zarvena PDF plug-in allows to use a digital signature under the GOST algorithms.", u"Имя файла: ZarvenaPDF.api\nВерсия: 2.0\nКомпания: Зарвена\nОписание:\nПрограммный модуль \"Зарвена PDF\" предназначен для создания и проверки ЭП на основе алгоритмов ГОСТ."},
     {100, u"A memory allocation error.\nSigning was aborted.", u"Внутренняя ошибка работы с памятью.\nПроцесс подписи прерван."},
-    {102, u"A certificate algorithm must be GOST R 34.10-2001, GOST R 34.10-2012 256 or GOST R 34.10-2012 256 only.", u"Допускаются сертификаты только на основе алгоритмов ГОСТ 34.10-2001, ГОСТ Р 34.10-2012 256 или ГОСТ Р 34.10-2012 256."},
+    {102, u"A certificate algorithm must be GOST R 34.10-2001, GOST R 34.10-2012 256 or GOST R 34.10-2012 512 only.", u"Допускаются сертификаты только на основе алгоритмов ГОСТ 34.10-2001, ГОСТ Р 34.10-2012 256 или ГОСТ Р 34.10-2012 512."},
     {103, u"A private key container access is fail.", u"Не удалось получить доступ к контейнеру с закрытым ключом."},
     {104, u"Can't create hash data.", u"Не удалось вычислить значение хэш-функции."},
     {105, u"Error: Can't convert system time.", u"Ошибка преобразования времени."},

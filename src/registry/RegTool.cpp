@@ -11,6 +11,7 @@
 #include "registry/RegistryTypes.h"
 #include "registry/ValueData.h"
 #include "zvlib/Hex.h"
+#include "zvlib/ProductVersion.h"
 #include "zvlib/TextCodec.h"
 
 namespace zv::registry {
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "              $XDG_CONFIG_HOME/zarvena/user.db, else ~/.config/zarvena/user.db\n"
     "  --machine   the machine hive: $ZVPDF_MACHINE_HIVE, else /etc/zarvena/machine.db\n"
     "  --help      show this text\n"
+    "  --version   show the version\n"
     "\n"
     "KEY is a path with '\\' separators, such as 'Software\\Zarvena\\PDF'; keys and\n"
     "names are case-sensitive. dword DATA is a decimal number or a hexadecimal one\n"
@@ -130,6 +132,10 @@ int RegTool::run(const std::vector<std::string>& args) {
         const std::string& option = args[next];
         if (option == "--help" || option == "-h") {
             out_ << kUsage;
+            return kExitOk;
+        }
+        if (option == "--version") {
+            zv::printVersion(out_, "zvreg");
             return kExitOk;
         }
         if (option == "--") {

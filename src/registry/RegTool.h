@@ -15,6 +15,7 @@ namespace zv::registry {
 //   zvreg [--machine|--user] set KEY NAME TYPE DATA   (dword, sz, expand_sz, binary)
 //   zvreg [--machine|--user] delete KEY [NAME]
 //   zvreg [--machine|--user] list KEY
+//   zvreg --help | --version
 class ZV_EXPORT RegTool {
 public:
     static constexpr int kExitOk = 0;

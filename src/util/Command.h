@@ -23,12 +23,13 @@ struct CommandContext {
 };
 
 // One command of zvpdfutil: its options, program name ("zvpdfutil sign"),
-// help and version screens, and its run. The run answers the program's
+// help and version screens (the product's version), and its run. The run answers the program's
 // result or raises BatchError.
 class Command {
 public:
-    Command(std::string programName, std::string revision, std::string usage, std::string shortOptions,
-            std::vector<OptionSpec> options);
+    // `notes`: lines the help screen shows after the options.
+    Command(std::string programName, std::string usage, std::string shortOptions, std::vector<OptionSpec> options,
+            std::string notes = {});
     virtual ~Command() = default;
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
@@ -41,6 +42,9 @@ public:
     bool versionWanted() const { return options_ && options_->version(); }
     void printHelp(std::ostream& out) const;
     void printVersion(std::ostream& out) const;
+    // Warnings about options given that change nothing as combined; the
+    // run goes on as without them.
+    virtual void warnAboutOptions(std::ostream& /*err*/) const {}
 
     virtual std::uint32_t run(CommandContext& context) = 0;
 
@@ -49,8 +53,8 @@ protected:
 
 private:
     OptionParser parser_;
-    std::string revision_;
     std::string usage_;
+    std::string notes_;
     std::optional<ParsedOptions> options_;
 };
 

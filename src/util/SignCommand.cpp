@@ -109,11 +109,27 @@ constexpr const char* kPinOnCommandLine =
     "list; set ZVPDF_PIN or type the PIN when asked instead.\n";
 constexpr const char* kPinQuestion = "PIN-код ключа подписи: ";
 
+constexpr const char* kSignNotes =
+    "-F and -u take effect only with -C.\n"
+    "The PIN: --pin, else the environment variable ZVPDF_PIN, else asked on the\n"
+    "terminal when the key needs one.\n";
+
+std::string withoutCadesWarning(const char* option) {
+    return std::string("zvpdfutil: warning: ") + option + " takes effect only with -C (--cades); ignored.\n";
+}
+
 }  // namespace
 
 SignCommand::SignCommand()
-    : Command("zvpdfutil sign", "[$Revision: 3646 $]", "Usage: zvpdfutil sign [OPTIONS]...",
-              "hVi:o:r:e:c:p:CF:A:u:R:L:I:P:Ew", signOptions()) {}
+    : Command("zvpdfutil sign", "Usage: zvpdfutil sign [OPTIONS]...", "hVi:o:r:e:c:p:CF:A:u:R:L:I:P:Ew", signOptions(),
+              kSignNotes) {}
+
+void SignCommand::warnAboutOptions(std::ostream& err) const {
+    // Without -C no time stamp is asked for: the format and the service go unused.
+    if (options().flag("cades")) return;
+    if (options().given("cades-format") > 0) err << withoutCadesWarning("-F (--cades-format)");
+    if (options().given("url") > 0) err << withoutCadesWarning("-u (--url)");
+}
 
 SignCommand::~SignCommand() { wipe(environmentPin_); }
 

@@ -20,6 +20,7 @@ public:
     SignCommand();
     ~SignCommand() override;
     std::uint32_t run(CommandContext& context) override;
+    void warnAboutOptions(std::ostream& err) const override;
 
     // ZVPDF_PIN as the program took it out of its environment at start
     // (takeEnvironmentSecret); without it the command takes it itself.

@@ -13,6 +13,7 @@
 #include "util/CoreDumps.h"
 #include "util/EnvironmentSecret.h"
 #include "util/GlobalOptions.h"
+#include "util/HostMissing.h"
 #include "util/ProcessTimes.h"
 #include "util/SignCommand.h"
 #include "util/VerifyCommand.h"
@@ -21,10 +22,6 @@
 
 namespace zv::util {
 namespace {
-
-constexpr const char* kHostMissing =
-    "Exception: Для использования утилиты командной строки для работы с электронной подписью требуется "
-    "установить программу Adobe Acrobat Standard или Adobe Acrobat Pro.";
 
 std::unique_ptr<Command> commandFor(const std::string& word) {
     if (word == "sign" || word == "s") return std::make_unique<SignCommand>();
@@ -53,11 +50,6 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
     if (pinInEnvironment) disableCoreDumps();
     std::ostream& out = console_.out();
     std::ostream& err = console_.err();
-    if (!batch::IsHostInstalled()) {
-        err << kHostMissing << "\n";
-        return 1;
-    }
-
     // Global options: the leading arguments that begin with "-"; the first
     // other one is the command word.
     std::vector<std::string> globals, commandWords;
@@ -81,7 +73,7 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
     if (commandWords.empty()) {
         err << "zvpdfutil: no command specified\n"
             << "Run zvpdfutil --help to see the list of options and commands\n"
-            << "or run zvpdfwizard.exe to select options manually\n";
+            << "or run zvpdfwizard to select options manually\n";
         return 1;
     }
     std::unique_ptr<Command> command = commandFor(commandWords[0]);
@@ -100,6 +92,13 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
     if (command->versionWanted()) {
         command->printVersion(out);
         return 0;
+    }
+    command->warnAboutOptions(err);
+    // Only a run needs the host: help, version and a wrong command line are
+    // answered without it.
+    if (!batch::IsHostInstalled()) {
+        err << hostMissingMessage(batch::hostSearch());
+        return 1;
     }
 
     ProcessTimes times;

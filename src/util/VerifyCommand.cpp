@@ -56,8 +56,13 @@ std::u16string wide(const std::string& text) { return Zarvena::text::utf8ToUtf16
 }  // namespace
 
 VerifyCommand::VerifyCommand()
-    : Command("zvpdfutil verify", "[$Revision: 2.0 $]", "Usage: zvpdfutil verify [OPTIONS]...", "hVi:o:r:e:c:CF:Ew",
-              verifyOptions()) {}
+    : Command("zvpdfutil verify", "Usage: zvpdfutil verify [OPTIONS]...", "hVi:o:r:e:c:CF:Ew", verifyOptions(),
+              "-F takes effect only with -C.\n") {}
+
+void VerifyCommand::warnAboutOptions(std::ostream& err) const {
+    if (!options().flag("req-cades") && options().given("cades-format") > 0)
+        err << "zvpdfutil: warning: -F (--cades-format) takes effect only with -C (--req-cades); ignored.\n";
+}
 
 std::uint32_t VerifyCommand::run(CommandContext& context) {
     batch::ConsoleObserver observer(context.console.out());

@@ -13,6 +13,7 @@ class VerifyCommand : public Command {
 public:
     VerifyCommand();
     std::uint32_t run(CommandContext& context) override;
+    void warnAboutOptions(std::ostream& err) const override;
 
     // The batch settings from the parsed options, after the folders are made
     // and the documents counted (none: OnStart(0) and BatchError(2)) and the

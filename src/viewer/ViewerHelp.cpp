@@ -10,10 +10,7 @@
 
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerTranslations.h"
-
-#ifndef ZV_VERSION
-#define ZV_VERSION ""
-#endif
+#include "zvlib/ProductVersion.h"
 
 namespace zv::viewer {
 
@@ -38,8 +35,7 @@ QString signingUnavailableText(ViewerHost* host) {
 QString viewerAboutText(ViewerHost* host) {
     QStringList lines;
     lines << QStringLiteral("<b>zvpdfviewer</b>");
-    const QString version = QStringLiteral(ZV_VERSION);
-    if (!version.isEmpty()) lines << QCoreApplication::translate("ViewerHelp", "Version %1").arg(version);
+    lines << QCoreApplication::translate("ViewerHelp", "Version %1").arg(QString::fromUtf8(zv::productVersion()));
     lines << QCoreApplication::translate(
         "ViewerHelp", "Shows PDF documents, signs them with an electronic signature and validates their signatures.");
     const QString unavailable = signingUnavailableText(host);

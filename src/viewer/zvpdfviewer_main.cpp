@@ -5,13 +5,17 @@
 #include <QIcon>
 #include <QStringList>
 #include <cstdio>
+#include <iostream>
 
+#include "viewer/ViewerCommandLine.h"
 #include "viewer/ViewerHelp.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerTranslations.h"
 #include "viewer/ViewerWindow.h"
 
 int main(int argc, char** argv) {
+    // Before the application object, which needs a display.
+    if (const auto answered = zv::viewer::answerHelpOrVersion(argc, argv, std::cout)) return *answered;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zvpdfviewer"));
     bool protectedMode = false;
@@ -24,7 +28,7 @@ int main(int argc, char** argv) {
         } else if (file.isEmpty() && !argument.startsWith(QStringLiteral("--"))) {
             file = argument;
         } else {
-            std::fputs("usage: zvpdfviewer [--protected] [FILE]\n", stderr);
+            std::fputs(zv::viewer::kViewerUsageLine, stderr);
             return 2;
         }
     }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "messages/LanguageIndex.h"
 #include "messages/MessageCatalogue.h"
 #include "zvlib/SystemErrorText.h"
+#include "zvlib/TextCodec.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ const Expected kExpected[] = {
     {249, u"Русский", u"Русский"},
     {250, u"English", u"English"},
     {100, u"A memory allocation error.\nSigning was aborted.", u"Внутренняя ошибка работы с памятью.\nПроцесс подписи прерван."},
-    {102, u"A certificate algorithm must be GOST R 34.10-2001, GOST R 34.10-2012 256 or GOST R 34.10-2012 256 only.", u"Допускаются сертификаты только на основе алгоритмов ГОСТ 34.10-2001, ГОСТ Р 34.10-2012 256 или ГОСТ Р 34.10-2012 256."},
+    {102, u"A certificate algorithm must be GOST R 34.10-2001, GOST R 34.10-2012 256 or GOST R 34.10-2012 512 only.", u"Допускаются сертификаты только на основе алгоритмов ГОСТ 34.10-2001, ГОСТ Р 34.10-2012 256 или ГОСТ Р 34.10-2012 512."},
     {103, u"A private key container access is fail.", u"Не удалось получить доступ к контейнеру с закрытым ключом."},
     {104, u"Can't create hash data.", u"Не удалось вычислить значение хэш-функции."},
     {105, u"Error: Can't convert system time.", u"Ошибка преобразования времени."},
@@ -195,6 +197,22 @@ TEST_F(MessageCatalogueTest, SomeTextsAreTheSameInBothLanguages) {
         EXPECT_EQ(std::u16string(messageText(code, LanguageEnglish)), messageText(code, LanguageRussian));
     }
     EXPECT_EQ(std::u16string(messageText(309, LanguageRussian)), u"");
+}
+
+// The list of admitted algorithms names each of the three exactly once, in
+// both languages (a copied 256 once stood where 512 belongs).
+TEST_F(MessageCatalogueTest, AdmittedAlgorithmsAreEachNamedOnce) {
+    const auto count = [](const std::u16string& text, std::u16string_view part) {
+        int found = 0;
+        for (auto at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    };
+    for (const std::int32_t language : {LanguageEnglish, LanguageRussian}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        const std::u16string text = messageText(102, language);
+        for (const std::u16string_view algorithm : {u"34.10-2001", u"34.10-2012 256", u"34.10-2012 512"})
+            EXPECT_EQ(count(text, algorithm), 1) << Zarvena::text::utf16ToUtf8(std::u16string(algorithm));
+    }
 }
 
 TEST_F(MessageCatalogueTest, LookupFollowsTheCurrentLanguage) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <regex>
+#include <string_view>
 
 #include "CertificateEncodings.h"
 #include "ProgramRun.h"
@@ -22,15 +23,46 @@ std::string text(std::uint32_t code) { return Zarvena::text::utf16ToUtf8(Zarvena
 
 const std::string kHint = "Run zvpdfutil --help to see the list of options and commands\n";
 const std::string kNoCommand =
-    "zvpdfutil: no command specified\n" + kHint + "or run zvpdfwizard.exe to select options manually\n";
-const std::string kHostMissing =
-    "Exception: Для использования утилиты командной строки для работы с электронной подписью требуется "
-    "установить программу Adobe Acrobat Standard или Adobe Acrobat Pro.\n";
+    "zvpdfutil: no command specified\n" + kHint + "or run zvpdfwizard to select options manually\n";
+const std::string kVersion = std::string(" (Zarvena PDF) ") + ZV_VERSION + "\n";
+// The host-missing message: what is needed, then `where` (the line about
+// the folder looked in), then how to name the installation folder.
+std::string hostMissing(const std::string& where) {
+    return "Exception: Для использования утилиты командной строки для работы с электронной подписью требуется "
+           "установить PDF-хост Zarvena PDF (библиотеку libzvpdfhost.so с модулем подписи plug_ins/ZarvenaPDF.so).\n" +
+           where + "Папку установки можно указать в переменной окружения ZVPDF_INSTALL_DIR.\n";
+}
+// A regular expression ("~...") of `text` where each "\x01" stands for any
+// absolute path.
+std::string withAnyPath(const std::string& text) {
+    std::string pattern = "~";
+    for (const char c : text) {
+        if (c == '\x01')
+            pattern += "/.*";
+        else if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos)
+            pattern += std::string("\\") + c;
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+std::string withoutCades(const std::string& option, const std::string& cades = "--cades") {
+    return "zvpdfutil: warning: " + option + " takes effect only with -C (" + cades + "); ignored.\n";
+}
+const std::string kNoDocuments = "Exception: 0x       2 " + text(2) + "\n";
 const std::string kNoTsa = "Необходимо указать адрес службы штампов.\n\nException: 0x       3 " + text(3) + "\n";
 
 // The folders and files a case may name.
 struct Paths {
     std::string in, empty, out, file, cert, garbage, logo, text, logs;
+};
+
+// Where the program finds the PDF host.
+enum class Host {
+    Installed,        // ZVPDF_INSTALL_DIR names the build tree
+    EmptyFolder,      // ZVPDF_INSTALL_DIR names an empty folder
+    NoRecord,         // no ZVPDF_INSTALL_DIR, an empty machine hive
+    RecordElsewhere,  // no ZVPDF_INSTALL_DIR, the record names a folder without the host
 };
 
 struct Case {
@@ -39,7 +71,7 @@ struct Case {
     int status;
     std::string out;  // exact; "*" anything
     std::string err;  // exact, or a regular expression when it starts with "~"
-    bool hostInstalled = true;
+    Host host = Host::Installed;
 };
 
 class CommandLine : public ::testing::TestWithParam<Case> {
@@ -65,11 +97,35 @@ protected:
                "/Size 4 /Root 1 0 R >>\nstartxref\n186\n%%EOF\n";
     }
 
-    ProgramResult run(const std::vector<std::string>& arguments, bool hostInstalled = true) {
+    ProgramResult run(const std::vector<std::string>& arguments, Host host = Host::Installed) {
         std::vector<std::string> argv{ZV_UTIL_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const std::string installDir = hostInstalled ? ZV_INSTALL_DIR : (scratch_ / "empty").string();
-        return runProgram(argv, {{"ZVPDF_INSTALL_DIR", installDir}, {"TMPDIR", scratch_.path().string()}});
+        EnvChanges env{{"TMPDIR", scratch_.path().string()}};
+        const std::string machineHive = (scratch_ / "machine.db").string();
+        switch (host) {
+            case Host::Installed:
+                env["ZVPDF_INSTALL_DIR"] = ZV_INSTALL_DIR;
+                break;
+            case Host::EmptyFolder:
+                env["ZVPDF_INSTALL_DIR"] = (scratch_ / "empty").string();
+                break;
+            case Host::RecordElsewhere: {
+                // The installation record as the installer writes it, naming
+                // a core in the empty folder.
+                const ProgramResult record = runProgram(
+                    {ZV_REG_PROGRAM, "--machine", "set",
+                     "Software\\Zarvena\\PDF\\Installer\\{FEB8699B-98F0-4520-8253-95CD621B99BC}",
+                     "{CFB821F3-C090-4fb8-8296-31BD60A2306E}", "sz", (scratch_ / "empty" / "libzvpdfcore.so").string()},
+                    {{"ZVPDF_MACHINE_HIVE", machineHive}});
+                EXPECT_EQ(record.status, 0) << record.err;
+                [[fallthrough]];
+            }
+            case Host::NoRecord:
+                env["ZVPDF_INSTALL_DIR"] = std::nullopt;
+                env["ZVPDF_MACHINE_HIVE"] = machineHive;
+                break;
+        }
+        return runProgram(argv, env);
     }
 
     Scratch scratch_;
@@ -78,7 +134,7 @@ protected:
 
 TEST_P(CommandLine, PrintsAndExitsAsExpected) {
     const Case& c = GetParam();
-    const ProgramResult r = run(c.arguments(paths_), c.hostInstalled);
+    const ProgramResult r = run(c.arguments(paths_), c.host);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.out != "*") {
         EXPECT_EQ(r.out, c.out);
@@ -104,8 +160,9 @@ std::function<A(const Paths&)> fixed(A a) {
     return [a](const Paths&) { return a; };
 }
 
-const std::string kGlobalHelp =
-    "zvpdfutil [$Revision: 167 $]\n\nUsage: zvpdfutil [OPTIONS]... [COMMAND]...\n\n"
+// The help screen after its version line.
+const char* const kGlobalHelpText =
+    "\nUsage: zvpdfutil [OPTIONS]... [COMMAND]...\n\n"
     "  -h, --help       Print help and exit\n"
     "  -V, --version    Print version and exit\n"
     "\nGlobal Options:\n"
@@ -114,17 +171,83 @@ const std::string kGlobalHelp =
     "\nCOMMAND:\n\nSelect one long or short command name from the list below:\n\n"
     "  sign       s  Create electronic signature\n"
     "  verify     v  Verify electronic signature\n"
-    "Run `zvpdfutil COMMAND --help' to see the list of command's options\n";
+    "Run `zvpdfutil COMMAND --help' to see the list of command's options\n"
+    "\n"
+    "Environment:\n"
+    "  ZVPDF_PIN              PIN of the signer's key (taken out of the environment\n"
+    "                         at start)\n"
+    "  ZVPDF_TSP_USER, ZVPDF_TSP_PASSWORD\n"
+    "                         user and password for the time-stamp service\n"
+    "  ZVPDF_NETWORK_TIMEOUT  seconds for time-stamp, OCSP and CRL requests\n"
+    "  ZVPDF_INSTALL_DIR      installation folder with libzvpdfhost.so and\n"
+    "                         plug_ins/ZarvenaPDF.so (else the installation record)\n"
+    "  ZVPDF_MACHINE_HIVE     machine settings (else /etc/zarvena/machine.db)\n"
+    "  ZVPDF_USER_HIVE        user settings (else $XDG_CONFIG_HOME/zarvena/user.db)\n"
+    "  ZVPDF_STORE            certificate store (else $XDG_DATA_HOME/zarvena/store)\n"
+    "  XDG_STATE_HOME         report folder by default: $XDG_STATE_HOME/zarvena/logs\n"
+    "\n"
+    "Exit status:\n"
+    "  0    success (with --skip-errors also when documents failed), help, version\n"
+    "  1    option errors, no or unknown command, no PDF host, unexpected failures\n"
+    "  2    no PDF documents in the input folder\n"
+    "  3    no time-stamp service address, a logo that is not a JPEG file\n"
+    "  other statuses up to 124: the system error that ended the run (5 access\n"
+    "       denied, 80 file exists, ...)\n"
+    "  125  any other failure (-e prints the full 32-bit code)\n";
+const std::string kGlobalHelp = "zvpdfutil" + kVersion + kGlobalHelpText;
+
+// sign over the empty input folder with `more`: the run ends before any
+// document, with the same result whatever `more` adds.
+std::function<A(const Paths&)> signNothing(A more) {
+    return [more](const Paths& p) {
+        A a{"sign", "-i", p.empty, "-o", p.out, "-c", p.cert};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+}
 
 const Case kCases[] = {
     {"NoArguments", fixed({}), 1, "", kNoCommand},
     {"OnlyTime", fixed({"-t"}), 1, "", kNoCommand},
     {"UnknownCommand", fixed({"-e", "Sign", "-i", "x"}), 1, "", "zvpdfutil: unrecognized command `Sign'\n" + kHint},
-    {"HelpWithoutHost", fixed({"--help"}), 1, "", kHostMissing, false},
+    // Help, version and a wrong command line need no host; a run does, and
+    // the message names the folder it was looked for in.
+    {"HelpWithoutHost", fixed({"--help"}), 0, kGlobalHelp, "", Host::EmptyFolder},
+    {"VersionWithoutHost", fixed({"--version"}), 0, "zvpdfutil" + kVersion, "", Host::NoRecord},
+    {"SignVersionWithoutHost", fixed({"sign", "-V"}), 0, "zvpdfutil sign" + kVersion, "", Host::EmptyFolder},
+    {"NoCommandWithoutHost", fixed({}), 1, "", kNoCommand, Host::EmptyFolder},
+    {"SignWithoutHost", sign({}), 1, "",
+     withAnyPath(hostMissing("Они искались в папке \x01/empty, заданной переменной окружения ZVPDF_INSTALL_DIR.\n")),
+     Host::EmptyFolder},
+    {"VerifyWithoutInstallationRecord", fixed({"verify", "-i", "x"}), 1, "",
+     hostMissing("Запись об установке Zarvena PDF не найдена.\n"), Host::NoRecord},
+    {"SignWithRecordedFolderEmpty", sign({}), 1, "",
+     withAnyPath(hostMissing("Они искались в папке установки \x01/empty.\n")), Host::RecordElsewhere},
     {"GlobalHelpStopsParsing", fixed({"--help", "--no-such-option"}), 0, kGlobalHelp, ""},
-    {"GlobalVersion", fixed({"-V"}), 0, "zvpdfutil [$Revision: 167 $]\n", ""},
-    {"SignVersion", fixed({"s", "-V", "--bogus"}), 0, "zvpdfutil sign [$Revision: 3646 $]\n", ""},
-    {"VerifyVersion", fixed({"v", "--version"}), 0, "zvpdfutil verify [$Revision: 2.0 $]\n", ""},
+    {"GlobalVersion", fixed({"-V"}), 0, "zvpdfutil" + kVersion, ""},
+    {"SignVersion", fixed({"s", "-V", "--bogus"}), 0, "zvpdfutil sign" + kVersion, ""},
+    {"VerifyVersion", fixed({"v", "--version"}), 0, "zvpdfutil verify" + kVersion, ""},
+    // -F and -u without -C: a warning, then the run as without them.
+    {"SignFormatWithoutCades", signNothing({"-F", "t"}), 2, "\nTotal documents: 0\n",
+     withoutCades("-F (--cades-format)") + kNoDocuments},
+    {"SignUrlWithoutCades", signNothing({"--url", "http://127.0.0.1:9/tsp"}), 2, "\nTotal documents: 0\n",
+     withoutCades("-u (--url)") + kNoDocuments},
+    {"SignFormatAndUrlWithoutCades", signNothing({"-u", "http://127.0.0.1:9/tsp", "--cades-format=xlt1"}), 2,
+     "\nTotal documents: 0\n", withoutCades("-F (--cades-format)") + withoutCades("-u (--url)") + kNoDocuments},
+    {"SignFormatAndUrlWithCades", signNothing({"-C", "-F", "t", "-u", "http://127.0.0.1:9/tsp"}), 2,
+     "\nTotal documents: 0\n", kNoDocuments},
+    {"VerifyFormatWithoutCades",
+     [](const Paths& p) {
+         return A{"verify", "-i", p.empty, "-F", "t"};
+     },
+     2, "\nTotal documents: 0\n", withoutCades("-F (--cades-format)", "--req-cades") + kNoDocuments},
+    {"VerifyFormatWithCades", [](const Paths& p) { return A{"verify", "-i", p.empty, "-C", "-F", "t"}; }, 2,
+     "\nTotal documents: 0\n", kNoDocuments},
+    // Without a host the warning still comes first.
+    {"SignUrlWithoutCadesOrHost", sign({"-u", "http://127.0.0.1:9/tsp"}), 1, "",
+     withAnyPath(withoutCades("-u (--url)") + hostMissing("Они искались в папке \x01, заданной переменной окружения "
+                                                          "ZVPDF_INSTALL_DIR.\n")),
+     Host::EmptyFolder},
     {"UnknownGlobalOption", fixed({"-x", "sign"}), 1, "", "zvpdfutil: invalid option -- 'x'\n" + kHint},
     {"GlobalOptionTwice", fixed({"-e", "-t", "-e"}), 1, "",
      "zvpdfutil: `--errorcode' (`-e') option given more than once\n" + kHint},
@@ -220,10 +343,11 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CertificateFileEncodings, ::testing::ValuesI
 TEST(CommandHelp, SignAndVerifyScreens) {
     const ProgramResult sign = runProgram({ZV_UTIL_PROGRAM, "sign", "--help"}, {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR}});
     EXPECT_EQ(sign.status, 0);
-    EXPECT_EQ(sign.out.rfind("zvpdfutil sign [$Revision: 3646 $]\n\nUsage: zvpdfutil sign [OPTIONS]...\n\n"
-                             "  -h, --help                  Print help and exit\n"
-                             "  -V, --version               Print version and exit\n\nFolders Control:\n"
-                             "  -i, --in-dir=PATH           Input folder\n",
+    EXPECT_EQ(sign.out.rfind("zvpdfutil sign" + kVersion +
+                                 "\nUsage: zvpdfutil sign [OPTIONS]...\n\n"
+                                 "  -h, --help                  Print help and exit\n"
+                                 "  -V, --version               Print version and exit\n\nFolders Control:\n"
+                                 "  -i, --in-dir=PATH           Input folder\n",
                              0),
               0u)
         << sign.out;
@@ -236,7 +360,13 @@ TEST(CommandHelp, SignAndVerifyScreens) {
           "                                (default=off)\n"}) {
         EXPECT_NE(sign.out.find(piece), std::string::npos) << piece;
     }
-    EXPECT_TRUE(sign.out.ends_with("and err-dir  \n                                (default=off)\n")) << sign.out;
+    // The options, then what they do only together and where the PIN comes from.
+    EXPECT_TRUE(
+        sign.out.ends_with("and err-dir  \n                                (default=off)\n\n"
+                           "-F and -u take effect only with -C.\n"
+                           "The PIN: --pin, else the environment variable ZVPDF_PIN, else asked on the\n"
+                           "terminal when the key needs one.\n"))
+        << sign.out;
 
     const ProgramResult verify = runProgram({ZV_UTIL_PROGRAM, "v", "-h"}, {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR}});
     EXPECT_EQ(verify.status, 0);
@@ -245,6 +375,7 @@ TEST(CommandHelp, SignAndVerifyScreens) {
                               "  -C, --req-cades             Required CAdES signature  (default=off)\n"),
               std::string::npos)
         << verify.out;
+    EXPECT_TRUE(verify.out.ends_with("(default=off)\n\n-F takes effect only with -C.\n")) << verify.out;
 }
 
 }  // namespace

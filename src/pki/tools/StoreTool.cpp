@@ -35,6 +35,7 @@
 #include "pki/tools/TerminalPin.h"
 #include "pki/tools/WaitingKeys.h"
 #include "zvlib/Error.h"
+#include "zvlib/ProductVersion.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -183,6 +184,10 @@ int StoreTool::run(const std::vector<std::string>& args) {
             const std::string& arg = args[i];
             if (arg == "--help" || arg == "-h" || arg == "help") {
                 help();
+                return ExitOk;
+            }
+            if (arg == "--version") {
+                zv::printVersion(out_, "zvpdfstore");
                 return ExitOk;
             }
             if (arg.rfind("--", 0) == 0) {
@@ -563,6 +568,8 @@ void StoreTool::help() {
             "      the PIN (PBES2, AES-256-CBC).\n"
             "  --help\n"
             "      Shows this text.\n"
+            "  --version\n"
+            "      Shows the version.\n"
             "\n"
             "Secrets given with --pin or --p12-pass are visible in the process list;\n"
             "prefer --pin-env and --p12-pass-env.\n"
