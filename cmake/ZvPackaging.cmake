@@ -12,6 +12,11 @@
 # postinst writes the installation record into /etc/zarvena/machine.db with
 # the installed zvpdf-install-record; postrm purge removes that hive.
 
+# Installing and packaging take the tree as built (build first, as the README
+# says): the package test runs cpack beside other tests, which must not see
+# the tree rebuilt under them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 find_program(ZV_SCDOC scdoc REQUIRED)
 find_program(ZV_GZIP gzip REQUIRED)
 

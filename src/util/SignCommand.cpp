@@ -20,7 +20,7 @@
 #include "util/FolderCreation.h"
 #include "util/LogoCheck.h"
 #include "util/SignerChecks.h"
-#include "util/TerminalPin.h"
+#include "zvlib/TerminalPin.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 

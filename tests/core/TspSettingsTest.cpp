@@ -25,9 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using pki::chain::HttpAuth;
 
-std::string shown(const std::optional<HttpAuth>& auth) {
-    return auth ? auth->user + "|" + auth->password : "none";
-}
+std::string shown(const std::optional<HttpAuth>& auth) { return auth ? auth->user + "|" + auth->password : "none"; }
 
 // --- one line of the file for a service ------------------------------------
 
@@ -45,7 +43,7 @@ TEST(TspCredentialsLine, PicksTheLineOfTheService) {
         const char* url;
         const char* expected;
     } cases[] = {
-        {"http://a.example/tsp", "alice|secret one"},  // the password is the rest of the line
+        {"http://a.example/tsp", "alice|secret one"},   // the password is the rest of the line
         {"http://a.example/tsp/", "alice|secret one"},  // one trailing '/' on the service's side
         {"https://b.example/tsa", "bob|pw2"},           // ... and on the file's side; CR of CRLF files dropped
         {"https://b.example/tsa/", "bob|pw2"},
@@ -158,12 +156,12 @@ TEST_F(NetworkTimeoutTest, EnvironmentThenUserSettingThenDefault) {
         {std::nullopt, std::nullopt, 30s},
         {std::nullopt, 2, 2s},
         {std::nullopt, 600, 600s},
-        {std::nullopt, 0, 30s},       // 0 is no time-out at all in libcurl: taken for a mistake
-        {std::nullopt, 601, 30s},     // absurd
+        {std::nullopt, 0, 30s},    // 0 is no time-out at all in libcurl: taken for a mistake
+        {std::nullopt, 601, 30s},  // absurd
         {std::nullopt, 0xFFFFFFFF, 30s},
-        {"5", 2, 5s},                 // the environment wins
+        {"5", 2, 5s},  // the environment wins
         {"5", std::nullopt, 5s},
-        {"0", 2, 2s},                 // an unusable override counts for nothing
+        {"0", 2, 2s},  // an unusable override counts for nothing
         {"", 9, 9s},
         {"7s", 9, 9s},
         {"-3", 9, 9s},
@@ -176,8 +174,7 @@ TEST_F(NetworkTimeoutTest, EnvironmentThenUserSettingThenDefault) {
             hive.setValue(kProductKey, u"NetworkTimeout", registry::type::kDword, registry::dwordData(*c.setting));
         else if (hive.keyExists(kProductKey) && !hive.values(kProductKey).empty())
             hive.deleteValue(kProductKey, u"NetworkTimeout");
-        setEnv(pki::kNetworkTimeoutVariable,
-               c.environment ? std::optional<std::string>(*c.environment) : std::nullopt);
+        setEnv(pki::kNetworkTimeoutVariable, c.environment ? std::optional<std::string>(*c.environment) : std::nullopt);
         const std::string label = std::string(c.environment.value_or("(unset)")) + " / " +
                                   (c.setting ? std::to_string(*c.setting) : "(none)");
         EXPECT_EQ(pki::networkTimeout(), c.expected) << label;

@@ -24,7 +24,7 @@
 #include "pki/certificates/Certificate.h"
 #include "util/EnvironmentSecret.h"
 #include "util/SignerChecks.h"
-#include "util/TerminalPin.h"
+#include "zvlib/TerminalPin.h"
 #include "zvlib/WinError.h"
 
 extern char** environ;
@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(TerminalPinTest, ReadsALineWithoutEchoAndRestoresTheTerminal) {
-    ASSERT_TRUE(zv::util::TerminalPin::available(slave_));
+    ASSERT_TRUE(zv::TerminalPin::available(slave_));
     const tcflag_t before = localFlags();
     ASSERT_NE(before & ECHO, 0u);
     std::ostringstream prompt;
@@ -121,7 +121,7 @@ TEST_F(TerminalPinTest, ReadsALineWithoutEchoAndRestoresTheTerminal) {
         while ((localFlags() & ECHO) != 0) std::this_thread::sleep_for(1ms);
         type("12 34\n");
     });
-    const auto pin = zv::util::TerminalPin::read(slave_, prompt, "PIN: ");
+    const auto pin = zv::TerminalPin::read(slave_, prompt, "PIN: ");
     typist.join();
     ASSERT_TRUE(pin);
     EXPECT_EQ(*pin, "12 34");
@@ -136,7 +136,7 @@ TEST_F(TerminalPinTest, EndOfInputIsNoPin) {
         while ((localFlags() & ECHO) != 0) std::this_thread::sleep_for(1ms);
         type("\x04");  // Ctrl-D on an empty line
     });
-    EXPECT_FALSE(zv::util::TerminalPin::read(slave_, prompt, "PIN: "));
+    EXPECT_FALSE(zv::TerminalPin::read(slave_, prompt, "PIN: "));
     typist.join();
     EXPECT_NE(localFlags() & ECHO, 0u);
 }
@@ -149,7 +149,7 @@ TEST_F(TerminalPinTest, SignalsEndingThePromptRestoreTheTerminal) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             std::ostringstream prompt;
-            zv::util::TerminalPin::read(slave_, prompt, "PIN: ");
+            zv::TerminalPin::read(slave_, prompt, "PIN: ");
             ::_exit(0);
         }
         const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -143,27 +143,48 @@ TEST_F(TspSettingsRoad, CredentialsForTheAuthenticatedService) {
         std::string outcome;  // "signed", "refused" (the file) or the failure's text on stderr
     };
     const std::vector<Case> cases = {
-        {"the environment's pair", {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", password_}},
-         std::nullopt, 0600, url, "signed"},
+        {"the environment's pair",
+         {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", password_}},
+         std::nullopt,
+         0600,
+         url,
+         "signed"},
         {"the file's line for the URL", {}, "# services\n\n" + line, 0600, url, "signed"},
         {"the file's URL with a trailing /", {}, url + "/ tsauser " + password_ + "\n", 0600, url, "signed"},
-        {"a file without a line for the URL: the service answers 401", {},
-         "http://127.0.0.1:1/tsa-auth tsauser " + password_ + "\n", 0600, url, k401},
+        {"a file without a line for the URL: the service answers 401",
+         {},
+         "http://127.0.0.1:1/tsa-auth tsauser " + password_ + "\n",
+         0600,
+         url,
+         k401},
         {"no credentials at all", {}, std::nullopt, 0600, url, k401},
         {"a file others may read", {}, line, 0644, url, kRefused},
         {"a file the group may read", {}, line, 0640, url, kRefused},
         {"the environment beats the file",
          {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", password_}},
-         url + " tsauser Wrong-In-File-42\n", 0600, url, "signed"},
+         url + " tsauser Wrong-In-File-42\n",
+         0600,
+         url,
+         "signed"},
         {"a wrong password in the environment",
-         {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", "Wrong-In-Env-13"}}, line, 0600, url,
+         {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", "Wrong-In-Env-13"}},
+         line,
+         0600,
+         url,
          k401},
-        {"a password without a user counts for nothing", {{"ZVPDF_TSP_PASSWORD", password_}}, std::nullopt, 0600,
-         url, k401},
+        {"a password without a user counts for nothing",
+         {{"ZVPDF_TSP_PASSWORD", password_}},
+         std::nullopt,
+         0600,
+         url,
+         k401},
         {"the URL's own user and password", {}, std::nullopt, 0600, withPassword, "signed"},
         {"the URL's own beat the environment's",
-         {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", "Wrong-In-Env-13"}}, std::nullopt, 0600,
-         withPassword, "signed"},
+         {{"ZVPDF_TSP_USER", "tsauser"}, {"ZVPDF_TSP_PASSWORD", "Wrong-In-Env-13"}},
+         std::nullopt,
+         0600,
+         withPassword,
+         "signed"},
         {"a wrong password in the URL", {}, std::nullopt, 0600, wrongInUrl, k401},
     };
     for (const Case& c : cases) {
@@ -186,8 +207,10 @@ TEST_F(TspSettingsRoad, CredentialsForTheAuthenticatedService) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
             const std::string file = credentialsFile().string();
-            EXPECT_NE(r.err.find("zarvena: the time-stamp credentials file " + file + " may be used by group or "
-                                 "others (mode " + mode + ")"),
+            EXPECT_NE(r.err.find("zarvena: the time-stamp credentials file " + file +
+                                 " may be used by group or "
+                                 "others (mode " +
+                                 mode + ")"),
                       std::string::npos)
                 << r.err;
             EXPECT_NE(r.err.find("chmod 600 " + file), std::string::npos) << r.err;

@@ -32,8 +32,7 @@ std::chrono::seconds chooseNetworkTimeout(const char* environmentText, std::opti
 
 std::chrono::milliseconds networkTimeout() {
     const NetworkTimeoutSource read = source.load(std::memory_order_acquire);
-    return chooseNetworkTimeout(std::getenv(kNetworkTimeoutVariable),
-                                read != nullptr ? read() : std::nullopt);
+    return chooseNetworkTimeout(std::getenv(kNetworkTimeoutVariable), read != nullptr ? read() : std::nullopt);
 }
 
 }  // namespace zv::pki

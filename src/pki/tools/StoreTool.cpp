@@ -32,10 +32,10 @@
 #include "pki/tools/KeyAlgorithmName.h"
 #include "pki/tools/KeyRequest.h"
 #include "pki/tools/RequestSubject.h"
-#include "pki/tools/TerminalPin.h"
 #include "pki/tools/WaitingKeys.h"
 #include "zvlib/Error.h"
 #include "zvlib/ProductVersion.h"
+#include "zvlib/TerminalPin.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -233,6 +233,23 @@ int StoreTool::run(const std::vector<std::string>& args) {
 }
 
 namespace {
+
+// A new PIN, asked twice on the terminal of standard input. nullopt when the
+// input ends or the user interrupts it; throws when the entries differ.
+std::optional<std::string> askNewPin(std::ostream& prompt) {
+    struct Wiped {
+        std::optional<std::string> text;
+        ~Wiped() {
+            if (text) OPENSSL_cleanse(text->data(), text->size());
+        }
+    } first{zv::TerminalPin::read(STDIN_FILENO, prompt, "New PIN for the key: ")}, second;
+    if (!first.text) return std::nullopt;
+    if (first.text->empty()) throw std::runtime_error("the PIN is empty");
+    second.text = zv::TerminalPin::read(STDIN_FILENO, prompt, "The same PIN again: ");
+    if (!second.text) return std::nullopt;
+    if (*first.text != *second.text) throw std::runtime_error("the two PINs differ; nothing was written");
+    return *first.text;
+}
 
 // What a user should know about a certificate going into a store; the
 // import goes ahead all the same.
@@ -494,10 +511,10 @@ int StoreTool::request(const Options& options) {
     if (std::error_code error; fs::exists(*out, error))
         throw PkiError(Zarvena::win::ERROR_FILE_EXISTS, *out + " exists; give a new file for the request");
     if (!noPin && !pin) {
-        if (!TerminalPin::available())
+        if (!zv::TerminalPin::available(STDIN_FILENO))
             throw UsageError(
                 "the key needs a PIN: give --pin-env VAR or --pin PIN (or --no-pin), or run on a terminal");
-        std::optional<std::string> typed = TerminalPin::askNew(err_);
+        std::optional<std::string> typed = askNewPin(err_);
         if (!typed) throw PkiError(Zarvena::win::ERROR_CANCELLED, "no PIN was given; nothing was written");
         std::optional<std::u16string> wide = Zarvena::text::utf8ToUtf16Strict(*typed);
         OPENSSL_cleanse(typed->data(), typed->size());

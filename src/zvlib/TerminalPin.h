@@ -4,14 +4,16 @@
 #include <ostream>
 #include <string>
 
-namespace zv::util {
+#include "zvlib/Export.h"
+
+namespace zv {
 
 // Asks for a PIN on a terminal without echoing it. The terminal's settings
 // come back on every path out: a return, an exception, and the signals that
 // end or stop a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP), which
 // then take the action they had before. A stopped prompt (SIGTSTP) asks
 // again, still without echo, when the program continues.
-class TerminalPin {
+class ZV_EXPORT TerminalPin {
 public:
     // The longest PIN read; the rest of a longer line is dropped.
     static constexpr std::size_t kMaxLength = 1024;
@@ -26,4 +28,4 @@ public:
     static std::optional<std::string> read(int fd, std::ostream& prompt, const std::string& question);
 };
 
-}  // namespace zv::util
+}  // namespace zv

@@ -1,4 +1,4 @@
-#include "util/TerminalPin.h"
+#include "zvlib/TerminalPin.h"
 
 #include <signal.h>
 #include <string.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace zv::util {
+namespace zv {
 namespace {
 
 constexpr std::array<int, 5> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
@@ -97,11 +97,14 @@ std::optional<std::string> TerminalPin::read(int fd, std::ostream& prompt, const
     std::string line;
     line.reserve(kMaxLength);  // never reallocated, so no copy of the PIN is left behind
     for (;;) {
-        prompt << question << std::flush;
         LineEnd end = LineEnd::EndOfInput;
         int caught = 0;
         {
             EchoOff quiet(fd);
+            // Asked only now: turning echo off drops what was typed before,
+            // so an answer typed right after the question is neither shown
+            // nor lost.
+            prompt << question << std::flush;
             end = readLine(fd, line);
             caught = g_caught;
         }
@@ -116,4 +119,4 @@ std::optional<std::string> TerminalPin::read(int fd, std::ostream& prompt, const
     }
 }
 
-}  // namespace zv::util
+}  // namespace zv
