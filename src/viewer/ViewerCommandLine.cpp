@@ -1,14 +1,12 @@
 #include "viewer/ViewerCommandLine.h"
 
-#include <ostream>
-#include <string_view>
-
 #include "zvlib/ProductVersion.h"
 
 namespace zv::viewer {
 namespace {
 
 constexpr const char* kHelp =
+    "Usage: zvpdfviewer [--protected] [FILE]\n"
     "       zvpdfviewer --help | --version\n"
     "\n"
     "Shows a PDF document, signs it and validates its signatures through the\n"
@@ -35,18 +33,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 std::optional<int> answerHelpOrVersion(int argc, const char* const* argv, std::ostream& out) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            out << "Usage: zvpdfviewer [--protected] [FILE]\n" << kHelp;
-            return 0;
-        }
-        if (argument == "--version") {
-            zv::printVersion(out, "zvpdfviewer");
-            return 0;
-        }
-    }
-    return std::nullopt;
+    return zv::answerHelpOrVersion(argc, argv, out, "zvpdfviewer", kHelp);
 }
 
 }  // namespace zv::viewer

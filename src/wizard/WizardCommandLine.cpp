@@ -1,8 +1,5 @@
 #include "wizard/WizardCommandLine.h"
 
-#include <ostream>
-#include <string_view>
-
 #include "zvlib/ProductVersion.h"
 
 namespace zv::wizard {
@@ -36,18 +33,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 std::optional<int> answerHelpOrVersion(int argc, const char* const* argv, std::ostream& out) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            out << kHelp;
-            return 0;
-        }
-        if (argument == "--version") {
-            zv::printVersion(out, "zvpdfwizard");
-            return 0;
-        }
-    }
-    return std::nullopt;
+    return zv::answerHelpOrVersion(argc, argv, out, "zvpdfwizard", kHelp);
 }
 
 }  // namespace zv::wizard

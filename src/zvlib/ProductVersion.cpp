@@ -23,4 +23,20 @@ std::string versionLine(std::string_view program) {
 
 void printVersion(std::ostream& out, std::string_view program) { out << versionLine(program) << '\n'; }
 
+std::optional<int> answerHelpOrVersion(int argc, const char* const* argv, std::ostream& out, std::string_view program,
+                                       std::string_view help) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            out << help;
+            return 0;
+        }
+        if (argument == "--version") {
+            printVersion(out, program);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace zv
