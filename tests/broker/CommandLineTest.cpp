@@ -93,6 +93,11 @@ TEST_F(BrokerRefusesToStart, SecondBrokerForAChannel) {
 TEST_F(BrokerRefusesToStart, DigitsFollowedByLettersWaitForThatHost) {
     HostProcess host;
     ChildProcess broker(brokerArgs("digits", std::to_string(host.pid()) + "abc"), sandbox_.dir() / "broker.err");
+    // Its socket shows the broker found the host and waits for it; a slow
+    // start must not meet a host already gone.
+    const fs::path socket = sandbox_.dir() / "run" / "zarvena" / "digits";
+    for (int i = 0; i < 3000 && !fs::exists(socket) && !broker.waitExit(0ms); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(socket));
     EXPECT_FALSE(broker.waitExit(300ms).has_value());
     host.end();
     EXPECT_EQ(broker.waitExit(30s), 0);
