@@ -1,7 +1,5 @@
 #include "broker/BrokerHelp.h"
 
-#include <ostream>
-
 #include "zvlib/ProductVersion.h"
 
 namespace zv::broker {
@@ -30,16 +28,10 @@ constexpr const char* kUsage =
 }  // namespace
 
 std::optional<int> answerHelpOrVersion(const std::vector<std::string>& arguments, std::ostream& out) {
+    // Only alone: the host's command line never carries them.
     if (arguments.size() != 1) return std::nullopt;
-    if (arguments[0] == "--help" || arguments[0] == "-h") {
-        out << kUsage;
-        return 0;
-    }
-    if (arguments[0] == "--version") {
-        zv::printVersion(out, "zvpdfbroker");
-        return 0;
-    }
-    return std::nullopt;
+    const char* const argv[] = {"zvpdfbroker", arguments[0].c_str()};
+    return zv::answerHelpOrVersion(2, argv, out, "zvpdfbroker", kUsage);
 }
 
 }  // namespace zv::broker
