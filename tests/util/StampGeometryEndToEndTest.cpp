@@ -22,16 +22,16 @@ using batchtest::writeFile;
 
 namespace {
 
-// One page: media box 595 x 842, crop box [50 50 545 792] and the rotation
-// given on the page tree's node, so the page inherits them.
+// One page of media box 595 x 842 and crop box [50 50 545 792], both
+// inherited from the page tree's node, turned by `rotate`.
 std::string croppedPage(int rotate) {
     testsupport::PdfBuilder pdf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     const std::string text = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET";
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 595 842] /CropBox [50 50 545 792] /Rotate " +
-            std::to_string(rotate) + " >>");
+    pdf.add("<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 595 842] /CropBox [50 50 545 792] >>");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.add("<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /Rotate " + std::to_string(rotate) +
+            " /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
     pdf.add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
     return pdf.finish();
 }
