@@ -78,10 +78,14 @@ TEST(StampGeometry, PageBoxAsTheDocumentGivesIt) {
         {"media box only", "", "/MediaBox [0 0 595 842]", {0, 0, 595, 842, 0}},
         {"crop box", "", "/MediaBox [0 0 595 842] /CropBox [50 60 500 700]", {50, 60, 500, 700, 0}},
         {"both inherited", "/MediaBox [0 0 595 842] /CropBox [50 60 500 700] /Rotate 90", "", {50, 60, 500, 700, 90}},
-        {"the page's own over the tree's", "/MediaBox [0 0 100 100] /Rotate 90",
-         "/MediaBox [0 0 595 842] /Rotate 0", {0, 0, 595, 842, 0}},
+        {"the page's own over the tree's",
+         "/MediaBox [0 0 100 100] /Rotate 90",
+         "/MediaBox [0 0 595 842] /Rotate 0",
+         {0, 0, 595, 842, 0}},
         {"corners in any order", "", "/MediaBox [595 842 0 0]", {0, 0, 595, 842, 0}},
-        {"crop box clipped to the media box", "", "/MediaBox [0 0 595 842] /CropBox [-10 -10 700 900]",
+        {"crop box clipped to the media box",
+         "",
+         "/MediaBox [0 0 595 842] /CropBox [-10 -10 700 900]",
          {0, 0, 595, 842, 0}},
         {"crop box off the media box", "", "/MediaBox [0 0 595 842] /CropBox [600 0 700 100]", {0, 0, 595, 842, 0}},
         {"no media box", "", "", {0, 0, 612, 792, 0}},
@@ -111,16 +115,24 @@ TEST(StampGeometry, RefusalsNameTheBoxAndThePage) {
         const char* expected;
     };
     const Case cases[] = {
-        {StampProblem::OutsidePage, {5000, 200, 5200, 100}, HostLanguage::English,
+        {StampProblem::OutsidePage,
+         {5000, 200, 5200, 100},
+         HostLanguage::English,
          "The signature's box [5000 100 5200 200] goes beyond page 3 [50 50 545.5 792] (rotated by 90 degrees): keep "
          "it within the page."},
-        {StampProblem::OutsidePage, {5000, 200, 5200, 100}, HostLanguage::Russian,
+        {StampProblem::OutsidePage,
+         {5000, 200, 5200, 100},
+         HostLanguage::Russian,
          "Прямоугольник подписи [5000 100 5200 200] выходит за границы страницы 3 [50 50 545.5 792] (повернута на 90 "
          "градусов): поместите его на страницу."},
-        {StampProblem::TooSmall, {100, 110.25, 120, 100}, HostLanguage::English,
+        {StampProblem::TooSmall,
+         {100, 110.25, 120, 100},
+         HostLanguage::English,
          "The signature's box [100 100 120 110.25] on page 3 [50 50 545.5 792] (rotated by 90 degrees) is too small "
          "to be read: make it at least 36 by 18 points as the page is shown."},
-        {StampProblem::NotPositive, {100, 200, 50, 100}, HostLanguage::Russian,
+        {StampProblem::NotPositive,
+         {100, 200, 50, 100},
+         HostLanguage::Russian,
          "Прямоугольник подписи [100 100 50 200] не имеет положительной ширины или высоты."},
     };
     for (const Case& c : cases)

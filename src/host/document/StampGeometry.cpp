@@ -20,8 +20,7 @@ constexpr double kSlack = 1e-3;
 bool boxOf(QPDFObjectHandle box, PageBox& into) {
     if (!box.isRectangle()) return false;
     const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    const PageBox b{std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury),
-                    0};
+    const PageBox b{std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury), 0};
     if (!(b.right > b.left && b.top > b.bottom)) return false;
     into = b;
     return true;
@@ -104,8 +103,8 @@ std::u16string stampProblemText(StampProblem problem, const std::array<double, 4
                    say(u" goes beyond page ", u" выходит за границы страницы ") + number + u" " + frame + turned +
                    say(u": keep it within the page.", u": поместите его на страницу.");
         case StampProblem::TooSmall:
-            return say(u"The signature's box ", u"Прямоугольник подписи ") + stamp + say(u" on page ", u" на странице ") +
-                   number + u" " + frame + turned +
+            return say(u"The signature's box ", u"Прямоугольник подписи ") + stamp +
+                   say(u" on page ", u" на странице ") + number + u" " + frame + turned +
                    say(u" is too small to be read: make it at least ", u" слишком мал для чтения: нужно не меньше ") +
                    points(kMinStampWidth) + say(u" by ", u" на ") + points(kMinStampHeight) +
                    say(u" points as the page is shown.", u" пунктов на показанной странице.");
