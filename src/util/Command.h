@@ -45,6 +45,9 @@ public:
     // Warnings about options given that change nothing as combined; the
     // run goes on as without them.
     virtual void warnAboutOptions(std::ostream& /*err*/) const {}
+    // Values each option accepts but the command cannot run with; false
+    // when one is wrong (the messages are printed on `err`): a usage error.
+    virtual bool checkValues(std::ostream& /*err*/) const { return true; }
 
     virtual std::uint32_t run(CommandContext& context) = 0;
 

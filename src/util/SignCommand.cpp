@@ -131,6 +131,23 @@ void SignCommand::warnAboutOptions(std::ostream& err) const {
     if (options().given("url") > 0) err << withoutCadesWarning("-u (--url)");
 }
 
+bool SignCommand::checkValues(std::ostream& err) const {
+    const std::string& appearance = options().text("appearance");
+    if (appearance != "law" && appearance != "template") return true;
+    bool ok = true;
+    for (const char* size : {"width", "height"}) {
+        const std::int32_t value = options().number(size);
+        if (value > 0) continue;
+        err << "zvpdfutil sign: `--" << size << "' must be a positive number of points, not " << value << "\n";
+        ok = false;
+    }
+    if (options().number("page") < 1) {
+        err << "zvpdfutil sign: `--page' counts pages from 1, not " << options().number("page") << "\n";
+        ok = false;
+    }
+    return ok;
+}
+
 SignCommand::~SignCommand() { wipe(environmentPin_); }
 
 void SignCommand::setEnvironmentPin(std::string pin) {

@@ -21,6 +21,9 @@ public:
     ~SignCommand() override;
     std::uint32_t run(CommandContext& context) override;
     void warnAboutOptions(std::ostream& err) const override;
+    // With a stamp: --width and --height above 0, --page from 1. What only
+    // the document knows (the page's size and rotation) the host checks.
+    bool checkValues(std::ostream& err) const override;
 
     // ZVPDF_PIN as the program took it out of its environment at start
     // (takeEnvironmentSecret); without it the command takes it itself.

@@ -93,6 +93,7 @@ std::uint32_t UtilProgram::run(const std::vector<std::string>& arguments) {
         command->printVersion(out);
         return 0;
     }
+    if (!command->checkValues(err)) return 1;
     command->warnAboutOptions(err);
     // Only a run needs the host: help, version and a wrong command line are
     // answered without it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/StampSize.h"
 #include "viewer/PageGeometry.h"
 
 namespace zv::host {
@@ -33,9 +34,10 @@ struct Placement {
     std::array<double, 4> requestRect() const;
 };
 
-// The smallest signature a reader can still make out, as shown.
-inline constexpr double kMinSignatureWidth = 36;
-inline constexpr double kMinSignatureHeight = 18;
+// The smallest signature a reader can still make out, as shown: the host's
+// rule for every stamp.
+inline constexpr double kMinSignatureWidth = host::kMinStampWidth;
+inline constexpr double kMinSignatureHeight = host::kMinStampHeight;
 
 // A signature field's widget on its page.
 struct FieldSpot {

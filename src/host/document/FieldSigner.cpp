@@ -16,6 +16,7 @@
 #include "host/document/IncrementalUpdate.h"
 #include "host/document/PdfDocument.h"
 #include "host/document/SignedFileWriter.h"
+#include "host/document/StampGeometry.h"
 #include "host/plugins/HostText.h"
 #include "host/plugins/OperationScope.h"
 #include "zvlib/TextCodec.h"
@@ -186,6 +187,14 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
         throw HostError(win::ERROR_ALREADY_EXISTS, say(u"A field named ", u"Поле ") +
                                                        Zarvena::text::utf8ToUtf16(request.fieldName) +
                                                        say(u" exists already.", u" уже есть в документе."));
+    // A new field's box: on the page and readable, before the handler is asked for anything.
+    if (request.rect && !emptyField) {
+        const PageBox frame = pageBox(document, request.pageIndex);
+        const StampProblem problem = stampProblem(*request.rect, frame);
+        if (problem != StampProblem::None)
+            throw HostError(win::ERROR_INVALID_PARAMETER,
+                            stampProblemText(problem, *request.rect, frame, request.pageIndex, language));
+    }
     if (request.certifyPermission != 0) {
         if (request.certifyPermission < 1 || request.certifyPermission > 3)
             throw HostError(win::ERROR_INVALID_PARAMETER,
