@@ -1,13 +1,13 @@
 #include "host/automation/TemplateAppearance.h"
 
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
 #include "host/appearance/TemplateFolders.h"
-#include "pki/certificates/Certificate.h"
-#include "pki/certificates/NameText.h"
-#include "zvlib/CDateTime.h"
 #include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 
@@ -22,71 +22,51 @@ std::u16string format(const char* pattern, const std::tm& t) {
     return Zarvena::text::utf8ToUtf16(std::string(buffer, n));
 }
 
-std::u16string dayOf(const Zarvena::CDateTime& utc) {
-    const std::time_t seconds = static_cast<std::time_t>(utc.unixSeconds());
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+
+std::u16string dayOf(const ASN1_TIME* time) {
     std::tm t{};
-    gmtime_r(&seconds, &t);
+    if (time == nullptr || ASN1_TIME_to_tm(time, &t) != 1) return {};
     return format("%d.%m.%Y", t);
 }
 
-// The values of the name's attributes by key, from its X.500 text: relative
-// names joined by ", ", a value quoted with inner quotes doubled when it holds
-// a comma or the like.
-std::u16string attribute(const std::u16string& name, const std::u16string& key) {
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const std::size_t eq = name.find(u'=', i);
-        if (eq == std::u16string::npos) break;
-        const std::u16string k = name.substr(i, eq - i);
-        std::u16string value;
-        std::size_t j = eq + 1;
-        if (j < name.size() && name[j] == u'"') {
-            for (++j; j < name.size(); ++j) {
-                if (name[j] == u'"') {
-                    if (j + 1 < name.size() && name[j + 1] == u'"') {
-                        value += u'"';
-                        ++j;
-                    } else {
-                        ++j;
-                        break;
-                    }
-                } else {
-                    value += name[j];
-                }
-            }
-        } else {
-            const std::size_t end = name.find(u", ", j);
-            value = name.substr(j, end == std::u16string::npos ? std::u16string::npos : end - j);
-            j = end == std::u16string::npos ? name.size() : end;
-        }
-        if (k == key) return value;
-        i = name.find(u", ", j);
-        if (i == std::u16string::npos) break;
-        i += 2;
-    }
-    return {};
+// The first value of the attribute in the name, as text.
+std::u16string attribute(const X509_NAME* name, const ASN1_OBJECT* type) {
+    if (type == nullptr) return {};
+    const int index = X509_NAME_get_index_by_OBJ(name, type, -1);
+    if (index < 0) return {};
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    if (length < 0) return {};
+    std::unique_ptr<unsigned char, void (*)(void*)> owned(utf8, [](void* p) { OPENSSL_free(p); });
+    return Zarvena::text::utf8ToUtf16(std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
+}
+
+std::u16string attribute(const X509_NAME* name, const char* oid) {
+    std::unique_ptr<ASN1_OBJECT, void (*)(ASN1_OBJECT*)> type(OBJ_txt2obj(oid, 1), ASN1_OBJECT_free);
+    return attribute(name, type.get());
 }
 
 }  // namespace
 
 SignerFacts signerFacts(std::span<const std::uint8_t> der, std::time_t signingTime, const std::u16string& reason,
                         const std::u16string& location) {
-    pki::Certificate certificate;
-    try {
-        certificate = pki::Certificate::decode(der);
-    } catch (const std::exception&) {
-        throw TemplateError("the signer's certificate cannot be read");
-    }
+    const unsigned char* p = der.data();
+    const std::unique_ptr<X509, X509Free> x509(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    if (!x509 || p != der.data() + der.size()) throw TemplateError("the signer's certificate cannot be read");
+    const X509_NAME* subject = X509_get_subject_name(x509.get());
     SignerFacts f;
-    const std::u16string subject = pki::nameText(certificate, pki::NameOf::Subject, pki::NameFormat::X500, true);
-    f.signer = attribute(subject, u"CN");
-    if (f.signer.empty()) f.signer = certificate.simpleDisplayName(pki::NameOf::Subject);
-    f.organisation = attribute(subject, u"O");
-    f.inn = attribute(subject, u"ИНН ЮЛ");
-    if (f.inn.empty()) f.inn = attribute(subject, u"ИНН");
-    f.serial = Zarvena::text::utf8ToUtf16(zv::toHex(pki::serialNumberBytes(certificate)));
-    f.validFrom = dayOf(certificate.notBefore());
-    f.validTo = dayOf(certificate.notAfter());
+    f.signer = attribute(subject, "2.5.4.3");
+    f.organisation = attribute(subject, "2.5.4.10");
+    f.inn = attribute(subject, "1.2.643.100.4");  // the organisation's INN
+    if (f.inn.empty()) f.inn = attribute(subject, "1.2.643.3.131.1.1");
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(x509.get());
+    f.serial = Zarvena::text::utf8ToUtf16(
+        zv::toHex(std::span<const std::uint8_t>(ASN1_STRING_get0_data(serial), static_cast<std::size_t>(ASN1_STRING_length(serial)))));
+    f.validFrom = dayOf(X509_get0_notBefore(x509.get()));
+    f.validTo = dayOf(X509_get0_notAfter(x509.get()));
     std::tm local{};
     localtime_r(&signingTime, &local);
     f.date = format("%d.%m.%Y", local);

@@ -13,7 +13,8 @@
 
 namespace zv::host {
 
-// The facts of the signer's DER certificate with the signing time (shown
+// The facts of the signer's DER certificate (read with OpenSSL: the host
+// library stays free of the PKI library) with the signing time (shown
 // in the local zone) and the signature's reason and location. Throws
 // TemplateError when the bytes are not one certificate.
 ZV_EXPORT SignerFacts signerFacts(std::span<const std::uint8_t> certificate, std::time_t signingTime,
