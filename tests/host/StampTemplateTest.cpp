@@ -23,6 +23,7 @@ std::string utf8(const std::u16string& s) { return Zarvena::text::utf16ToUtf8(s)
 SignerFacts sampleFacts() {
     SignerFacts f;
     f.signer = u"Иванов Иван Иванович";
+    f.person = u"Волков Андрей Николаевич";
     f.organisation = u"ООО \"Ромашка\"";
     f.inn = u"7701234567";
     f.serial = u"1F86";
@@ -117,6 +118,7 @@ TEST(StampTemplate, FillsEveryPlaceholderAndKeepsDoubledBraces) {
         {u"{organisation}, ИНН {inn}", u"ООО \"Ромашка\", ИНН 7701234567"},
         {u"№ {serial} с {valid_from} по {valid_to}", u"№ 1F86 с 13.12.2026 по 14.12.2028"},
         {u"{date} {time}", u"14.12.2026 09:05"},
+        {u"{person}", u"Волков Андрей Николаевич"},
         {u"{reason} / {location}", u"Согласовано / Москва"},
         {u"{{signer}} }}", u"{signer} }"},
         {u"", u""},

@@ -80,6 +80,7 @@ bool isHandlerField(const std::string& f) {
 
 const std::u16string* factOf(const std::u16string& name, const SignerFacts& f) {
     if (name == u"signer") return &f.signer;
+    if (name == u"person") return &f.person;
     if (name == u"organisation") return &f.organisation;
     if (name == u"inn") return &f.inn;
     if (name == u"serial") return &f.serial;

@@ -23,6 +23,7 @@ public:
 // The facts a template's placeholders are filled with, as the stamp shows them.
 struct SignerFacts {
     std::u16string signer;        // {signer}: the subject's common name
+    std::u16string person;        // {person}: surname and given names, else the common name
     std::u16string organisation;  // {organisation}
     std::u16string inn;           // {inn}: the organisation's INN, else the person's
     std::u16string serial;        // {serial}: upper-case hex

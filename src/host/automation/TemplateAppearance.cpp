@@ -59,6 +59,9 @@ SignerFacts signerFacts(std::span<const std::uint8_t> der, std::time_t signingTi
     const X509_NAME* subject = X509_get_subject_name(x509.get());
     SignerFacts f;
     f.signer = attribute(subject, "2.5.4.3");
+    // A company's certificate names the company in CN and its officer in SN and G.
+    const std::u16string surname = attribute(subject, "2.5.4.4"), given = attribute(subject, "2.5.4.42");
+    f.person = surname.empty() ? f.signer : given.empty() ? surname : surname + u" " + given;
     f.organisation = attribute(subject, "2.5.4.10");
     f.inn = attribute(subject, "1.2.643.100.4");  // the organisation's INN
     if (f.inn.empty()) f.inn = attribute(subject, "1.2.643.3.131.1.1");
