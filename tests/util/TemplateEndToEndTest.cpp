@@ -133,7 +133,7 @@ TEST_F(TemplateEndToEnd, EachInstalledTemplateStampsPagesTurnedEveryWay) {
         const char* shows;  // pdftotext finds this
     } templates[] = {
         {"statutory", "Владелец: Волков Андрей Николаевич"},
-        {"compact", "Подписано ЭП: ООО \"Ромашка\""},
+        {"compact", "Подписано ЭП: Волков Андрей Николаевич,"},
         {"organisation", "ООО \"Ромашка\" ИНН 7701234567 Владелец: Волков Андрей Николаевич"},
     };
     const int rotations[] = {0, 90, 180, 270};
