@@ -1,11 +1,12 @@
 #include "host/appearance/TemplateFolders.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "common/ComponentPath.h"
 
 namespace zv::host {
 namespace {
@@ -28,6 +29,18 @@ std::optional<fs::path> userFolder() {
     return std::nullopt;
 }
 
+// ZVPDF_INSTALL_DIR when set, as for the rest of the product; else the
+// folder this library was loaded from.
+fs::path installFolder() {
+    const char* configured = std::getenv("ZVPDF_INSTALL_DIR");
+    std::error_code error;
+    if (configured != nullptr && configured[0] != '\0') return fs::absolute(configured, error);
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&installFolder), &info) != 0 && info.dli_fname != nullptr)
+        return fs::absolute(info.dli_fname, error).parent_path();
+    return {};
+}
+
 std::string readTemplate(const fs::path& file, const std::string& name) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw TemplateError("template \"" + name + "\" cannot be read: " + file.string());
@@ -42,10 +55,10 @@ std::string readTemplate(const fs::path& file, const std::string& name) {
 std::vector<fs::path> templateFolders() {
     std::vector<fs::path> out;
     if (const auto user = userFolder(); user && isFolder(*user)) out.push_back(*user);
-    if (const auto installed = common::expectedInstallFolder()) {
+    if (const fs::path installed = installFolder(); !installed.empty()) {
         // lib/zarvena in the installed layout, lib/ in a build tree.
-        for (const fs::path& candidate : {installed->path / ".." / ".." / "share" / "zarvena" / "templates",
-                                          installed->path / ".." / "share" / "zarvena" / "templates"}) {
+        for (const fs::path& candidate : {installed / ".." / ".." / "share" / "zarvena" / "templates",
+                                          installed / ".." / "share" / "zarvena" / "templates"}) {
             if (!isFolder(candidate)) continue;
             out.push_back(candidate.lexically_normal());
             break;

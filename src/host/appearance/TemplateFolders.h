@@ -12,8 +12,9 @@ namespace zv::host {
 
 // Where stamp templates are looked for, first match wins:
 //   the user's: $XDG_DATA_HOME/zarvena/templates, else ~/.local/share/zarvena/templates;
-//   the installed: share/zarvena/templates of the installation (beside
-//     lib/zarvena), or a build tree's share/zarvena/templates beside its lib/.
+//   the installed: share/zarvena/templates of the installation folder
+//     (ZVPDF_INSTALL_DIR, else the folder of this library: lib/zarvena, whose
+//     share/ is two levels up), or a build tree's share/ beside its lib/.
 // Folders that do not exist are left out.
 ZV_EXPORT std::vector<std::filesystem::path> templateFolders();
 
