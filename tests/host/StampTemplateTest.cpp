@@ -156,7 +156,8 @@ TEST(StampTemplate, LaysFractionsOutInTheFieldInWholePoints) {
 
     const StampTemplate points = StampTemplate::parse(
         R"({"units": "points", "texts": [{"text": "x", "box": [10.4, 40, 90.6, 5]}]})", "p", "/t");
-    const ZvDict_* c = points.appearance(sampleFacts(), 500, 500)->getDict("textFields")->getDict("0")->getDict("coords");
+    const auto laid = points.appearance(sampleFacts(), 500, 500);
+    const ZvDict_* c = laid->getDict("textFields")->getDict("0")->getDict("coords");
     EXPECT_EQ(c->getInt("0"), 10);
     EXPECT_EQ(c->getInt("2"), 91);
 
