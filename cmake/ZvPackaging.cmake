@@ -6,6 +6,7 @@
 #   usr/lib/zarvena/tools/           the test PKI and local services, to try the
 #                                    product without a real authority
 #   usr/share/zarvena/demo/          the demo logo
+#   usr/share/zarvena/templates/     the stamp templates
 #   usr/share/man/man1/              the manual pages (from man/*.scd)
 #   usr/share/doc/zarvena-pdf/       copyright, changelog, the user guide
 #
@@ -63,6 +64,24 @@ install(FILES
 
 # The demo logo, for the statutory stamp's --logo.
 install(FILES "${PROJECT_SOURCE_DIR}/share/demo/logo.jpg" DESTINATION "${CMAKE_INSTALL_DATADIR}/zarvena/demo")
+
+# The stamp templates; the build tree gets the same share/zarvena/ beside
+# its lib/, where the host looks when ZVPDF_INSTALL_DIR names that lib/.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/share/templates/" DESTINATION "${CMAKE_INSTALL_DATADIR}/zarvena/templates"
+        FILES_MATCHING PATTERN "*.json")
+file(GLOB ZV_TEMPLATE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/share/templates/*.json")
+set(template_outputs)
+foreach(file IN LISTS ZV_TEMPLATE_FILES ITEMS "${PROJECT_SOURCE_DIR}/share/demo/logo.jpg")
+  get_filename_component(leaf "${file}" NAME)
+  if(leaf STREQUAL "logo.jpg")
+    set(out "${CMAKE_BINARY_DIR}/share/zarvena/demo/${leaf}")
+  else()
+    set(out "${CMAKE_BINARY_DIR}/share/zarvena/templates/${leaf}")
+  endif()
+  add_custom_command(OUTPUT "${out}" COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${out}" DEPENDS "${file}" VERBATIM)
+  list(APPEND template_outputs "${out}")
+endforeach()
+add_custom_target(stamp_templates ALL DEPENDS ${template_outputs})
 
 # Maintainer scripts, with the package's own library folder.
 set(ZV_PACKAGE_LIBDIR "${ZV_PACKAGE_PREFIX}/${ZV_LIBDIR}")

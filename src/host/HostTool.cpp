@@ -12,6 +12,7 @@
 #include "contracts/CadesForm.h"
 #include "host/Host.h"
 #include "host/HostError.h"
+#include "host/TemplatesTool.h"
 #include "host/automation/AutomationDocument.h"
 #include "host/document/FieldSigner.h"
 #include "host/document/PdfDocument.h"
@@ -32,6 +33,7 @@ const char* kUsage =
     "                 [--require-certified]\n"
     "       zvpdfhost sign-ui FILE [--page N] [--rect LEFT,TOP,RIGHT,BOTTOM] [--field NAME]\n"
     "       zvpdfhost show FILE [FIELD]\n"
+    "       zvpdfhost templates [--preview NAME --out FILE.png [--width W] [--height H]]\n"
     "       zvpdfhost --help | --version\n"
     "       common options: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]\n"
     "                       [--language en|ru] [--window ID]\n";
@@ -48,6 +50,11 @@ const char* kHelp =
     "               page from 1, rectangle in points, no rectangle: invisible\n"
     "  show         the status and properties dialogs of FIELD (else the first\n"
     "               signed field)\n"
+    "  templates    lists the stamp templates (name, folder, description): the\n"
+    "               user's $XDG_DATA_HOME/zarvena/templates (else\n"
+    "               ~/.local/share/zarvena/templates), then the installed ones;\n"
+    "               --preview NAME --out FILE.png renders one for a field of W x H\n"
+    "               points (default 230 x 110) with sample values, by pdftoppm\n"
     "  --plugins DIR     the plug-in folder (else $ZVPDF_PLUGIN_DIR, else plug_ins\n"
     "                    beside libzvpdfhost.so)\n"
     "  --product, --major, --track  the host's product name, major version, track\n"
@@ -147,6 +154,8 @@ int runHostTool(const std::vector<std::string>& arguments, std::ostream& out, st
         zv::printVersion(out, "zvpdfhost");
         return 0;
     }
+    if (!arguments.empty() && arguments[0] == "templates")
+        return runTemplatesCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()), out, err);
     if (arguments.size() < 2 || kCommands.count(arguments[0]) == 0) {
         err << kUsage;
         return 2;

@@ -20,6 +20,8 @@ namespace zv::host {
 //       rectangle in points; no rectangle: an invisible signature)
 //   zvpdfhost show FILE [FIELD] (the handler's status and properties
 //       dialogs for FIELD, else the first signed field)
+//   zvpdfhost templates [--preview NAME --out FILE.png [--width W] [--height H]]
+//       (the stamp templates found, or one rendered: TemplatesTool.h)
 //   common: [--plugins DIR] [--product NAME] [--major N] [--track N] [--protected]
 //       [--language en|ru] (the host's own messages; English by default)
 //       [--window ID] (the X11 window owning the dialogs; default $WINDOWID)

@@ -52,6 +52,8 @@ expected=(
   $lib/tools/zvtestservices $lib/tools/start-test-services.sh $lib/tools/stop-test-services.sh
   $lib/tools/testpki/make-test-pki.sh
   /usr/share/zarvena/demo/logo.jpg
+  /usr/share/zarvena/templates/statutory.json /usr/share/zarvena/templates/compact.json
+  /usr/share/zarvena/templates/organisation.json
   /usr/share/applications/zvpdfwizard.desktop /usr/share/applications/zvpdfviewer.desktop
   /usr/share/icons/hicolor/scalable/apps/zvpdfwizard.svg /usr/share/icons/hicolor/scalable/apps/zvpdfviewer.svg
   /usr/share/doc/zarvena-pdf/copyright /usr/share/doc/zarvena-pdf/changelog.gz

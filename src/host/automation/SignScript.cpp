@@ -3,6 +3,8 @@
 #include <qpdf/QPDFExc.hh>
 
 #include <cctype>
+#include <cmath>
+#include <ctime>
 
 #include "contracts/CadesForm.h"
 #include "host/Host.h"
@@ -11,8 +13,10 @@
 #include "host/appearance/AppearanceDescription.h"
 #include "host/automation/AutomationDocument.h"
 #include "host/automation/ScriptArguments.h"
+#include "host/automation/TemplateAppearance.h"
 #include "host/document/FieldSigner.h"
 #include "host/document/PdfDocument.h"
+#include "zvlib/Hex.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -29,6 +33,30 @@ std::u16string trim(const std::u16string& s) {
 }
 
 std::u16string decimal(std::int64_t n) { return Zarvena::text::utf8ToUtf16(std::to_string(n)); }
+
+// Type 8 names its appearance by "appearanceFilter": the host's stamp
+// templates. The template's layout replaces the description's for the
+// handler, and its frame goes onto the widget.
+void applyTemplate(AppearanceDescription& d, PdfDocument& document, const std::u16string& certificate,
+                   FieldRequest& request) {
+    const std::optional<std::int32_t> type = d.customAppearance->getInt("appearanceType");
+    if (!type || *type != 8) return;
+    if (!d.appearanceFilter || d.appearanceFilter->empty()) throw TemplateError("no template is named");
+    const auto der = zv::fromHex(Zarvena::text::utf16ToUtf8(certificate));
+    if (!der) throw TemplateError("the signer's certificate cannot be read");
+    const SignerFacts facts = signerFacts(*der, std::time(nullptr), request.reason, request.location);
+    int rotation = 0;
+    QPDFObjectHandle page = document.page(d.pageIndex);
+    if (page.isDictionary() && page.getKey("/Rotate").isInteger()) rotation = page.getKey("/Rotate").getIntValueAsInt();
+    TemplatedAppearance t = templatedAppearance(*d.appearanceFilter, facts, std::fabs(d.coords[2] - d.coords[0]),
+                                                std::fabs(d.coords[1] - d.coords[3]), rotation);
+    d.customAppearance = std::move(t.custom);
+    WidgetFrame frame;
+    if (t.frame.background) frame.background = {{t.frame.background->r, t.frame.background->g, t.frame.background->b}};
+    if (t.frame.border) frame.border = {{t.frame.border->r, t.frame.border->g, t.frame.border->b}};
+    frame.width = t.frame.width;
+    if (frame.background || frame.border) request.frame = frame;
+}
 
 }  // namespace
 
@@ -85,7 +113,13 @@ ScriptValue SignScript::run(const std::vector<ScriptArgument>& arguments) {
             AppearanceDescription d = AppearanceDescription::parse(Zarvena::text::utf16ToUtf8(*description));
             request.pageIndex = d.pageIndex;
             request.rect = d.coords;
+            if (d.customAppearance) applyTemplate(d, *document, certificate, request);
             if (d.customAppearance) parameters.set("oCustomAppearance", ZvDict_::Value(std::move(d.customAppearance)));
+        } catch (const TemplateError& e) {
+            return refuse(say(u"The signature's appearance template cannot be used: ",
+                              u"Шаблон внешнего вида подписи не может быть использован: ") +
+                              Zarvena::text::utf8ToUtf16(e.what()),
+                          win::ERROR_FILE_NOT_FOUND);
         } catch (const HostError& e) {
             // The parser's own words name what is wrong; the sentence before them names the description.
             std::string detail = e.what();

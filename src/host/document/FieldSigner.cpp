@@ -109,6 +109,25 @@ QPDFObjectHandle numbers(std::initializer_list<double> values) {
     return a;
 }
 
+// The handler draws the background and border the widget names.
+void setFrame(QPDFObjectHandle& widget, const WidgetFrame& frame) {
+    QPDFObjectHandle mk = QPDFObjectHandle::newDictionary();
+    if (frame.background) {
+        const auto& c = *frame.background;
+        mk.replaceKey("/BG", numbers({c[0], c[1], c[2]}));
+    }
+    if (frame.border) {
+        const auto& c = *frame.border;
+        mk.replaceKey("/BC", numbers({c[0], c[1], c[2]}));
+        QPDFObjectHandle bs = QPDFObjectHandle::newDictionary();
+        bs.replaceKey("/W", QPDFObjectHandle::newReal(frame.width, 2));
+        bs.replaceKey("/S", QPDFObjectHandle::newName("/S"));
+        widget.replaceKey("/BS", bs);
+    }
+    if (mk.getKeys().empty()) return;
+    widget.replaceKey("/MK", mk);
+}
+
 struct AppearanceTooDeep {};
 
 // New objects reachable from a written one are written too; objects of
@@ -235,6 +254,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     widget.replaceKey("/Rect", numbers({left, bottom, right, top}));
     widget.replaceKey("/P", page);
     if (request.lock) widget.replaceKey("/Ff", QPDFObjectHandle::newInteger(kReadOnly));
+    if (request.frame) setFrame(widget, *request.frame);
     if (emptyField) {
         // The field keeps its own entries; it gets the value, its widget the
         // appearance below.

@@ -15,6 +15,12 @@ namespace zv::host {
 class Host;
 class PdfDocument;
 
+// A new widget's own frame: /MK /BG and /BC (RGB, 0..1) and /BS /W.
+struct WidgetFrame {
+    std::optional<std::array<double, 3>> background, border;
+    double width = 1;
+};
+
 // One signature to add.
 struct ZV_EXPORT FieldRequest {
     int pageIndex = 0;  // from 0
@@ -24,6 +30,7 @@ struct ZV_EXPORT FieldRequest {
     std::u16string reason, location, contact;
     int certifyPermission = 0;  // 1..3: a certifying signature with DocMDP /P
     bool lock = false;          // the field is made read-only
+    std::optional<WidgetFrame> frame;  // a new field's colours; an existing one keeps its own
     // The user road: the handler asks the user for the certificate, the
     // form and the appearance in its own dialog instead of reading script
     // parameters.
