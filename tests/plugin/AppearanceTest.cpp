@@ -95,6 +95,44 @@ TEST(LayoutFrame, PageRotationTurnsTheBox) {
     }
 }
 
+// /Rotate is inheritable: a page that has none takes the nearest one up the
+// page tree; any multiple of 90 counts, turned into 0-270.
+TEST(WidgetGeometry, PageRotationFromThePageTree) {
+    struct Case {
+        int onPage;    // -1: the page has none
+        int onParent;  // -1: its parent has none
+        int onRoot;
+        std::int32_t expected;
+    };
+    for (const Case& c : {Case{-1, -1, 90, 90}, Case{-1, 270, 90, 270}, Case{180, 270, 90, 180},
+                          Case{-1, -90, -1, 270}, Case{450, -1, -1, 90}, Case{-1, -1, -1, 0},
+                          Case{-1, 720, -1, 0}, Case{-1, 45, 90, 0}}) {
+        plugintest::FakeHost host;
+        ZvObj* widget = host.widget(10, 20, 210, 120, c.onPage);
+        plugintest::FakeObj* page = plugintest::FakeHost::of(widget)->dict["P"];
+        plugintest::FakeObj* parent = host.object(ZV_COS_DICT);
+        plugintest::FakeObj* root = host.object(ZV_COS_DICT);
+        page->dict["Parent"] = parent;
+        parent->dict["Parent"] = root;
+        for (auto [node, value] : {std::pair{parent, c.onParent}, std::pair{root, c.onRoot}}) {
+            if (value == -1) continue;
+            plugintest::FakeObj* r = host.object(ZV_COS_INTEGER);
+            r->integer = value;
+            node->dict["Rotate"] = r;
+        }
+        EXPECT_EQ(zv::plugin::widgetGeometry(host, widget).pageRotation, c.expected)
+            << c.onPage << " " << c.onParent << " " << c.onRoot;
+    }
+}
+
+TEST(WidgetGeometry, ParentLoopEndsUnturned) {
+    plugintest::FakeHost host;
+    ZvObj* widget = host.widget(0, 0, 100, 50);
+    plugintest::FakeObj* page = plugintest::FakeHost::of(widget)->dict["P"];
+    page->dict["Parent"] = page;
+    EXPECT_EQ(zv::plugin::widgetGeometry(host, widget).pageRotation, 0);
+}
+
 Bytes jpeg(bool withEnd = true) {
     Bytes b{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0,    1,    1,    0,    0,    1,   0,
             1,    0,    0,    0xFF, 0xC0, 0x00, 0x0B, 8,    0x00, 0x32, 0x00, 0x64, 1,    1,    0x11, 0,   0xFF,

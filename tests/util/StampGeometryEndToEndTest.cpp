@@ -24,13 +24,16 @@ namespace {
 
 // One page of media box 595 x 842 and crop box [50 50 545 792], both
 // inherited from the page tree's node, turned by `rotate`.
-std::string croppedPage(int rotate) {
+// With `inherited`, the /Rotate sits on the page tree's node as well.
+std::string croppedPage(int rotate, bool inherited = false) {
     testsupport::PdfBuilder pdf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     const std::string text = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET";
+    const std::string turn = " /Rotate " + std::to_string(rotate);
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.add("<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 595 842] /CropBox [50 50 545 792] >>");
+    pdf.add("<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 595 842] /CropBox [50 50 545 792]" +
+            (inherited ? turn : "") + " >>");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.add("<< /Type /Page /Parent 2 0 R /Rotate " + std::to_string(rotate) +
+    pdf.add("<< /Type /Page /Parent 2 0 R" + (inherited ? std::string() : turn) +
             " /Contents 5 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
     pdf.add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
     return pdf.finish();
@@ -52,6 +55,21 @@ std::vector<std::vector<double>> signatureRects(const fs::path& file) {
         }
     }
     return rects;
+}
+
+// The normal appearance of the document's first signature widget, unparsed.
+std::string signatureAppearance(const fs::path& file) {
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    for (QPDFObjectHandle page : pdf.getAllPages()) {
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        for (int i = 0; annots.isArray() && i < annots.getArrayNItems(); ++i) {
+            QPDFObjectHandle a = annots.getArrayItem(i);
+            if (a.getKey("/FT").isName() && a.getKey("/FT").getName() == "/Sig")
+                return a.getKey("/AP").getKey("/N").getDict().unparseResolved();
+        }
+    }
+    return {};
 }
 
 struct Stamp {
@@ -208,6 +226,25 @@ TEST_F(StampGeometryEndToEnd, SizesAndPagesBelowOneAreUsageErrors) {
         // Refused before any folder, log or document is touched.
         EXPECT_EQ(names(run), std::vector<std::string>{"in"});
         EXPECT_EQ(readFile(run / "in" / "a.pdf"), source);
+    }
+}
+
+// A page that takes its /Rotate from the page tree gets the stamp drawn
+// as on a page carrying the same /Rotate itself (upright as shown).
+TEST_F(StampGeometryEndToEnd, InheritedRotationTurnsTheStampAsItsOwnDoes) {
+    for (int rotate : {90, 180, 270}) {
+        SCOPED_TRACE(rotate);
+        std::string appearance[2];
+        for (bool inherited : {false, true}) {
+            const fs::path run = scratch_ / ("turn" + std::to_string(rotate) + (inherited ? "i" : "o"));
+            fs::create_directories(run / "in");
+            writeFile(run / "in" / "a.pdf", croppedPage(rotate, inherited));
+            const ProgramResult r = sign(run, {});
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            appearance[inherited] = signatureAppearance(run / "out" / "a.pdf");
+        }
+        EXPECT_EQ(appearance[1], appearance[0]);
+        EXPECT_NE(appearance[0], "");
     }
 }
 
