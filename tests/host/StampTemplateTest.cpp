@@ -154,8 +154,8 @@ TEST(StampTemplate, LaysFractionsOutInTheFieldInWholePoints) {
     EXPECT_FALSE(second->getText("text"));
     EXPECT_EQ(second->getInt("fontSize"), 0);
 
-    const StampTemplate points = StampTemplate::parse(
-        R"({"units": "points", "texts": [{"text": "x", "box": [10.4, 40, 90.6, 5]}]})", "p", "/t");
+    const StampTemplate points =
+        StampTemplate::parse(R"({"units": "points", "texts": [{"text": "x", "box": [10.4, 40, 90.6, 5]}]})", "p", "/t");
     const auto laid = points.appearance(sampleFacts(), 500, 500);
     const ZvDict_* c = laid->getDict("textFields")->getDict("0")->getDict("coords");
     EXPECT_EQ(c->getInt("0"), 10);
@@ -174,7 +174,8 @@ TEST(TemplateFolders, FindsByPlainNameUserFolderFirst) {
     const fs::path user = scratch / "user", installed = scratch / "installed";
     fs::create_directories(user);
     fs::create_directories(installed);
-    scratch.write("installed/both.json", R"({"description": "installed", "texts": [{"text": "i", "box": [0, 1, 1, 0]}]})");
+    scratch.write("installed/both.json",
+                  R"({"description": "installed", "texts": [{"text": "i", "box": [0, 1, 1, 0]}]})");
     scratch.write("user/both.json", R"({"description": "user", "texts": [{"text": "u", "box": [0, 1, 1, 0]}]})");
     scratch.write("installed/only.json", kGood);
     scratch.write("installed/broken.json", "{\"texts\": ");
@@ -233,12 +234,15 @@ TEST(TemplateFolders, LooksInTheUserDataFolderThenTheInstallation) {
         std::string install;
         std::vector<fs::path> expected;
     } cases[] = {
-        {(scratch / "xdg").string(), (scratch / "usr/lib/zarvena").string(),
+        {(scratch / "xdg").string(),
+         (scratch / "usr/lib/zarvena").string(),
          {scratch / "xdg/zarvena/templates", scratch / "usr/share/zarvena/templates"}},
         // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
-        {std::string("xdg"), (scratch / "usr/lib/zarvena").string(),
+        {std::string("xdg"),
+         (scratch / "usr/lib/zarvena").string(),
          {scratch / "home/.local/share/zarvena/templates", scratch / "usr/share/zarvena/templates"}},
-        {std::nullopt, (scratch / "build/lib").string(),
+        {std::nullopt,
+         (scratch / "build/lib").string(),
          {scratch / "home/.local/share/zarvena/templates", scratch / "build/share/zarvena/templates"}},
         {(scratch / "nowhere").string(), (scratch / "nowhere").string(), {}},
     };
@@ -256,8 +260,9 @@ TEST(TemplateAppearance, TurnsTheFieldWithThePageAndChecksPictures) {
     fs::create_directories(scratch / "xdg/zarvena/templates");
     scratch.write("xdg/zarvena/templates/wide.json", R"({"texts": [{"text": "{signer}", "box": [0, 1, 0.5, 0.5]}],
         "frame": {"background": "#ff8000", "border": "#000000", "width": 2}})");
-    scratch.write("xdg/zarvena/templates/pictured.json",
-                  R"({"image": {"file": "absent.jpg", "box": [0, 1, 1, 0]}, "texts": [{"text": "a", "box": [0, 1, 1, 0]}]})");
+    scratch.write(
+        "xdg/zarvena/templates/pictured.json",
+        R"({"image": {"file": "absent.jpg", "box": [0, 1, 1, 0]}, "texts": [{"text": "a", "box": [0, 1, 1, 0]}]})");
     const EnvSetting xdg("XDG_DATA_HOME", (scratch / "xdg").string());
     const EnvSetting install("ZVPDF_INSTALL_DIR", (scratch / "nowhere").string());
     const struct {

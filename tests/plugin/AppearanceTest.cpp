@@ -104,9 +104,8 @@ TEST(WidgetGeometry, PageRotationFromThePageTree) {
         int onRoot;
         std::int32_t expected;
     };
-    for (const Case& c : {Case{-1, -1, 90, 90}, Case{-1, 270, 90, 270}, Case{180, 270, 90, 180},
-                          Case{-1, -90, -1, 270}, Case{450, -1, -1, 90}, Case{-1, -1, -1, 0},
-                          Case{-1, 720, -1, 0}, Case{-1, 45, 90, 0}}) {
+    for (const Case& c : {Case{-1, -1, 90, 90}, Case{-1, 270, 90, 270}, Case{180, 270, 90, 180}, Case{-1, -90, -1, 270},
+                          Case{450, -1, -1, 90}, Case{-1, -1, -1, 0}, Case{-1, 720, -1, 0}, Case{-1, 45, 90, 0}}) {
         plugintest::FakeHost host;
         ZvObj* widget = host.widget(10, 20, 210, 120, c.onPage);
         plugintest::FakeObj* page = plugintest::FakeHost::of(widget)->dict["P"];

@@ -26,8 +26,8 @@ namespace {
 class PageRaster {
 public:
     explicit PageRaster(const fs::path& pdf, const fs::path& work) {
-        const hosttest::Command c = hosttest::run("pdftoppm -r 72 -singlefile " + hosttest::sh(pdf) + " " +
-                                                  hosttest::sh(work / "page"));
+        const hosttest::Command c =
+            hosttest::run("pdftoppm -r 72 -singlefile " + hosttest::sh(pdf) + " " + hosttest::sh(work / "page"));
         if (c.exitCode != 0) {
             ADD_FAILURE() << c.output;
             return;
@@ -75,15 +75,18 @@ std::array<double, 4> shownRect(const fs::path& file, int rotation) {
     QPDF pdf;
     pdf.processFile(file.c_str());
     QPDFObjectHandle page = pdf.getAllPages().at(0);
-    const QPDFObjectHandle::Rectangle r =
-        page.getKey("/Annots").getArrayItem(0).getKey("/Rect").getArrayAsRectangle();
+    const QPDFObjectHandle::Rectangle r = page.getKey("/Annots").getArrayItem(0).getKey("/Rect").getArrayAsRectangle();
     const double w = 595, h = 842;
     auto turn = [&](double x, double y) -> std::pair<double, double> {
         switch (rotation) {
-            case 90: return {y, w - x};
-            case 180: return {w - x, h - y};
-            case 270: return {h - y, x};
-            default: return {x, y};
+            case 90:
+                return {y, w - x};
+            case 180:
+                return {w - x, h - y};
+            case 270:
+                return {h - y, x};
+            default:
+                return {x, y};
         }
     };
     const auto a = turn(r.llx, r.lly), b = turn(r.urx, r.ury);
@@ -103,8 +106,8 @@ protected:
                 {"TMPDIR", scratch_.path().string()},
                 {"OPENSSL_CONF", TestPki::opensslConf().string()},
                 {"ZVPDF_PIN", std::nullopt}};
-        run(ZV_STORE_PROGRAM, {"import", TestPki::path("ee-legal.cer").string(), "--key",
-                               TestPki::path("ee-legal.key.pem").string()});
+        run(ZV_STORE_PROGRAM,
+            {"import", TestPki::path("ee-legal.cer").string(), "--key", TestPki::path("ee-legal.key.pem").string()});
         run(ZV_STORE_PROGRAM, {"trust", TestPki::path("root.cer").string()});
         run(ZV_STORE_PROGRAM, {"import", TestPki::path("ca.cer").string(), "--store", "CA"});
     }
@@ -115,11 +118,36 @@ protected:
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     ProgramResult signWith(const std::string& name) {
-        return runProgram({ZV_UTIL_PROGRAM, "sign", "-i", (scratch_ / "in").string(), "-o",
-                           (scratch_ / "out").string(), "-e", (scratch_ / "err").string(), "-r",
-                           (scratch_ / "logs").string(), "-c", TestPki::path("ee-legal.cer").string(), "-A",
-                           "template", "--template-name", name, "-R", "Согласовано", "-L", "Москва", "--page", "1",
-                           "--X", "330", "--Y", "40", "--width", "230", "--height", "110"},
+        return runProgram({ZV_UTIL_PROGRAM,
+                           "sign",
+                           "-i",
+                           (scratch_ / "in").string(),
+                           "-o",
+                           (scratch_ / "out").string(),
+                           "-e",
+                           (scratch_ / "err").string(),
+                           "-r",
+                           (scratch_ / "logs").string(),
+                           "-c",
+                           TestPki::path("ee-legal.cer").string(),
+                           "-A",
+                           "template",
+                           "--template-name",
+                           name,
+                           "-R",
+                           "Согласовано",
+                           "-L",
+                           "Москва",
+                           "--page",
+                           "1",
+                           "--X",
+                           "330",
+                           "--Y",
+                           "40",
+                           "--width",
+                           "230",
+                           "--height",
+                           "110"},
                           env_);
     }
 
@@ -167,13 +195,13 @@ TEST_F(TemplateEndToEnd, EachInstalledTemplateStampsPagesTurnedEveryWay) {
             // The page's own "Page 1" is the only other ink.
             const int all = page.ink(0, 0, page.width(), page.height());
             const PageRaster blank(scratch_ / "in" / leaf, scratch_.path());
-            EXPECT_EQ(all - inside, blank.ink(0, 0, blank.width(), blank.height()) -
-                                        blank.ink(left, bottom, right, top))
+            EXPECT_EQ(all - inside,
+                      blank.ink(0, 0, blank.width(), blank.height()) - blank.ink(left, bottom, right, top))
                 << "ink outside the stamp";
-            const hosttest::Command png = hosttest::run(
-                "pdftoppm -r 96 -png -singlefile " + hosttest::sh(file) + " " +
-                hosttest::sh(fs::path(ZV_SCREENSHOT_DIR) / ("template-" + std::string(t.name) + "-" +
-                                                            std::to_string(rotation))));
+            const hosttest::Command png =
+                hosttest::run("pdftoppm -r 96 -png -singlefile " + hosttest::sh(file) + " " +
+                              hosttest::sh(fs::path(ZV_SCREENSHOT_DIR) /
+                                           ("template-" + std::string(t.name) + "-" + std::to_string(rotation))));
             EXPECT_EQ(png.exitCode, 0) << png.output;
         }
     }
