@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ProgramRun.h"
+#include "ScratchSigner.h"
 #include "batch/BatchTestSupport.h"
 #include "host/HostTestSupport.h"
 #include "pki/certificates/Certificate.h"
@@ -86,17 +87,8 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const auto* d : {"in", "home"}) fs::create_directories(scratch_ / d);
-        env_ = {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR},
-                {"ZVPDF_STORE", (scratch_ / "store").string()},
-                {"ZVPDF_USER_HIVE", (scratch_ / "user.db").string()},
-                {"HOME", (scratch_ / "home").string()},
-                {"TMPDIR", scratch_.path().string()},
-                {"OPENSSL_CONF", TestPki::opensslConf().string()},
-                {"ZVPDF_PIN", std::nullopt}};
-        store({"import", TestPki::path("ee-2012-256.cer").string(), "--key",
-               TestPki::path("ee-2012-256.key.pem").string()});
-        store({"trust", TestPki::path("root.cer").string()});
-        store({"import", TestPki::path("ca.cer").string(), "--store", "CA"});
+        env_ = scratchEnvironment(scratch_.path());
+        storeSigner(env_, "ee-2012-256");
     }
 
     void store(const std::vector<std::string>& arguments, EnvChanges extra = {}) {

@@ -8,6 +8,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "ProgramRun.h"
+#include "ScratchSigner.h"
 #include "batch/BatchTestSupport.h"
 #include "support/PdfBuilder.h"
 #include "support/TestPki.h"
@@ -127,24 +128,8 @@ class StampGeometryEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(scratch_ / "home");
-        env_ = {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR},
-                {"ZVPDF_STORE", (scratch_ / "store").string()},
-                {"ZVPDF_USER_HIVE", (scratch_ / "user.db").string()},
-                {"HOME", (scratch_ / "home").string()},
-                {"TMPDIR", scratch_.path().string()},
-                {"OPENSSL_CONF", TestPki::opensslConf().string()},
-                {"ZVPDF_PIN", std::nullopt}};
-        store({"import", TestPki::path("ee-2012-256.cer").string(), "--key",
-               TestPki::path("ee-2012-256.key.pem").string()});
-        store({"trust", TestPki::path("root.cer").string()});
-        store({"import", TestPki::path("ca.cer").string(), "--store", "CA"});
-    }
-
-    void store(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{ZV_STORE_PROGRAM};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const ProgramResult r = runProgram(argv, env_);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        env_ = scratchEnvironment(scratch_.path());
+        storeSigner(env_, "ee-2012-256");
     }
 
     // zvpdfutil sign of the folder `run` with the statutory stamp.

@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "ProgramRun.h"
+#include "ScratchSigner.h"
 #include "batch/BatchTestSupport.h"
 #include "host/HostTestSupport.h"
 #include "support/TestPki.h"
@@ -98,24 +99,9 @@ class TemplateEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const auto* d : {"in", "home"}) fs::create_directories(scratch_ / d);
-        env_ = {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR},
-                {"ZVPDF_STORE", (scratch_ / "store").string()},
-                {"ZVPDF_USER_HIVE", (scratch_ / "user.db").string()},
-                {"HOME", (scratch_ / "home").string()},
-                {"XDG_DATA_HOME", std::nullopt},
-                {"TMPDIR", scratch_.path().string()},
-                {"OPENSSL_CONF", TestPki::opensslConf().string()},
-                {"ZVPDF_PIN", std::nullopt}};
-        run(ZV_STORE_PROGRAM,
-            {"import", TestPki::path("ee-legal.cer").string(), "--key", TestPki::path("ee-legal.key.pem").string()});
-        run(ZV_STORE_PROGRAM, {"trust", TestPki::path("root.cer").string()});
-        run(ZV_STORE_PROGRAM, {"import", TestPki::path("ca.cer").string(), "--store", "CA"});
-    }
-    void run(const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const ProgramResult r = runProgram(argv, env_);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        env_ = scratchEnvironment(scratch_.path());
+        env_["XDG_DATA_HOME"] = std::nullopt;
+        storeSigner(env_, "ee-legal");
     }
     ProgramResult signWith(const std::string& name) {
         return runProgram({ZV_UTIL_PROGRAM,
