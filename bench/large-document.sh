@@ -8,7 +8,7 @@
 # 34.10-2012 (256) certificate in a store, then per round: `openssl dgst
 # -md_gost12_256` over the document once (the floor), `zvpdfutil sign` of a
 # folder holding it into an output folder, and `zvpdfutil verify` of the
-# signed copy. Prints wall times, the ratios to the floor and the peak
+# signed copy. Prints wall and CPU times, their ratios to the floor and the peak
 # resident memory (VmHWM) of each zvpdfutil run. The page cache is warm for
 # every run (the document was just written or read).
 set -euo pipefail
@@ -79,58 +79,39 @@ with open(path, "wb") as f:
     f.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
 EOF
 
-now() { date +%s.%N; }
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-
-floor_run() {
-  local start
-  start=$(now)
-  openssl dgst -md_gost12_256 "$work/in/large.pdf" >/dev/null
-  seconds "$start" "$(now)"
+# Runs a command under GNU time; prints "wall_s cpu_s peak_kib" (CPU: user
+# and system of all its threads; peak: the largest resident set, VmHWM).
+measured() {
+  /usr/bin/time -o "$work/time.txt" -f "%e %U %S %M" "$@" >/dev/null \
+    || { echo "large-document: $* failed" >&2; exit 1; }
+  awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time.txt"
 }
 
-# Runs zvpdfutil with its arguments; prints "seconds peak_kib".
-util_run() {
-  local start pid hwm=0 line
-  start=$(now)
-  "$build/bin/zvpdfutil" "$@" >/dev/null &
-  pid=$!
-  while [ -r "/proc/$pid/status" ]; do
-    line=$(grep -s '^VmHWM:' "/proc/$pid/status" || true)
-    [ -n "$line" ] && hwm=$(echo "$line" | awk '{print $2}')
-    sleep 0.05
-  done
-  wait "$pid" || { echo "large-document: zvpdfutil $1 failed" >&2; exit 1; }
-  echo "$(seconds "$start" "$(now)") $hwm"
-}
+floor_run() { measured openssl dgst -md_gost12_256 "$work/in/large.pdf"; }
 
 sign_run() {
   rm -rf "$work/out" "$work/logs"
-  util_run sign -i "$work/in" -o "$work/out" -r "$work/logs" -c "$work/cert.pem"
+  measured "$build/bin/zvpdfutil" sign -i "$work/in" -o "$work/out" -r "$work/logs" -c "$work/cert.pem"
   [ -f "$work/out/large.pdf" ] || { echo "large-document: nothing signed" >&2; exit 1; }
 }
 
 verify_run() {
   rm -rf "$work/vlogs"
-  util_run verify -i "$work/out" -r "$work/vlogs"
+  measured "$build/bin/zvpdfutil" verify -i "$work/out" -r "$work/vlogs"
   grep -q '^\[+\]' "$work"/vlogs/*.log || { echo "large-document: the signed copy did not verify" >&2; exit 1; }
 }
 
 echo "large-document: one ${size_mib} MiB PDF, $rounds rounds; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-sum() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
-floor_total=0 sign_total=0 verify_total=0 sign_peak=0 verify_peak=0
+: >"$work/runs.txt"
 for r in $(seq "$rounds"); do
-  floor_t=$(floor_run)
-  read -r sign_t sign_kib < <(sign_run)
-  read -r verify_t verify_kib < <(verify_run)
-  printf 'round %d: openssl dgst %6.2f s   sign %6.2f s (%s KiB)   verify %6.2f s (%s KiB)\n' \
-    "$r" "$floor_t" "$sign_t" "$sign_kib" "$verify_t" "$verify_kib"
-  floor_total=$(sum "$floor_total" "$floor_t")
-  sign_total=$(sum "$sign_total" "$sign_t")
-  verify_total=$(sum "$verify_total" "$verify_t")
-  [ "$sign_kib" -gt "$sign_peak" ] && sign_peak=$sign_kib
-  [ "$verify_kib" -gt "$verify_peak" ] && verify_peak=$verify_kib
+  read -r fw fc _ < <(floor_run)
+  read -r sw sc sk < <(sign_run)
+  read -r vw vc vk < <(verify_run)
+  printf 'round %d: openssl dgst %6.2f s (CPU %5.2f s)   sign %6.2f s (CPU %5.2f s, %s KiB)   verify %6.2f s (CPU %5.2f s, %s KiB)\n' \
+    "$r" "$fw" "$fc" "$sw" "$sc" "$sk" "$vw" "$vc" "$vk"
+  echo "$fw $fc $sw $sc $sk $vw $vc $vk" >>"$work/runs.txt"
 done
-awk -v f="$floor_total" -v s="$sign_total" -v v="$verify_total" -v n="$rounds" 'BEGIN {
-  printf "mean: openssl dgst %.2f s   sign %.2f s (%.2f x)   verify %.2f s (%.2f x)\n", f / n, s / n, s / f, v / n, v / f }'
-echo "peak resident memory: sign $sign_peak KiB, verify $verify_peak KiB"
+awk '{ fw += $1; fc += $2; sw += $3; sc += $4; vw += $6; vc += $7
+       if ($5 > sk) sk = $5; if ($8 > vk) vk = $8 }
+  END { printf "sign / hash: wall %.2f, CPU %.2f   verify / hash: wall %.2f, CPU %.2f\n", sw / fw, sc / fc, vw / fw, vc / fc
+        printf "peak resident memory: sign %d KiB, verify %d KiB\n", sk, vk }' "$work/runs.txt"
