@@ -37,6 +37,21 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kDocumentSize = std::size_t{64} << 20;
+// The plug-in's chunk (ZarvenaPDF/ChunkFeeder.h); kChunk was its earlier one.
+constexpr std::size_t kPluginChunk = std::size_t{256} << 10;
+
+// `size` bytes of the benchmark's chunk, repeated.
+const std::vector<std::uint8_t>& chunkOf(std::size_t size) {
+    static std::vector<std::uint8_t> small = chunk();
+    static std::vector<std::uint8_t> large = [] {
+        std::vector<std::uint8_t> b;
+        while (b.size() < kPluginChunk) b.insert(b.end(), chunk().begin(), chunk().end());
+        b.resize(kPluginChunk);
+        return b;
+    }();
+    check(size == small.size() || size == large.size(), "no chunk of that size");
+    return size == small.size() ? small : large;
+}
 
 fs::path programDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -137,7 +152,8 @@ using Cost = Timing;
 // One whole signing road, as the plug-in drives it: find the certificate,
 // CAdES-BES over the document in 8 KiB chunks. `helper`, when not 0, is a
 // process whose CPU time counts too (the broker).
-Cost signCost(zv::core::IPdfCore& core, pid_t helper) {
+Cost signCost(zv::core::IPdfCore& core, pid_t helper, std::size_t chunkSize) {
+    const std::vector<std::uint8_t>& data = chunkOf(chunkSize);
     const double helperStart = helper != 0 ? processCpuSeconds(helper) : 0;
     const double cpuStart = threadCpuSeconds();
     const auto start = Clock::now();
@@ -150,9 +166,10 @@ Cost signCost(zv::core::IPdfCore& core, pid_t helper) {
     check(context != nullptr, "no signing engine");
     std::int32_t code = 0;
     check(core.BeginSign(signer, nullptr, 0, 0, zv::core::SignOptions{}, context, &code) == 0, "BeginSign failed");
-    for (std::size_t done = 0; done < kDocumentSize; done += kChunk) {
-        const bool last = done + kChunk == kDocumentSize;
-        check(core.UpdateSign(context, chunk().data(), kChunk, last ? 1 : 0, &code) == 0, "UpdateSign failed");
+    for (std::size_t done = 0; done < kDocumentSize; done += chunkSize) {
+        const bool last = done + chunkSize == kDocumentSize;
+        check(core.UpdateSign(context, data.data(), static_cast<std::uint32_t>(chunkSize), last ? 1 : 0, &code) == 0,
+              "UpdateSign failed");
     }
     Zarvena::CBlob signature;
     check(core.FinishSign(context, zv::core::CadesBes, &signature, &code) == 0 && !signature.empty(),
@@ -169,8 +186,10 @@ Cost signCost(zv::core::IPdfCore& core, pid_t helper) {
 // Each iteration signs once directly and once through the broker, in
 // alternating order, so both see the same machine. Wall time is what the
 // user waits; CPU time (this thread, plus the broker process for the broker
-// road) is what the work costs, far less disturbed by a busy machine.
+// road) is what the work costs, far less disturbed by a busy machine. The
+// argument is the chunk size: the plug-in's earlier 8 KiB and its 256 KiB.
 void BM_SignThroughBroker(benchmark::State& state) {
+    const auto chunkSize = static_cast<std::size_t>(state.range(0));
     zv::core::IPdfCore& direct = *GetPdfCoreInterface();
     zv::core::IPdfCore& proxied = setup().proxy();
     const pid_t broker = setup().broker();
@@ -179,11 +198,11 @@ void BM_SignThroughBroker(benchmark::State& state) {
     bool directFirst = true;
     for (auto _ : state) {
         if (directFirst) {
-            directTotal += signCost(direct, 0);
-            brokerTotal += signCost(proxied, broker);
+            directTotal += signCost(direct, 0, chunkSize);
+            brokerTotal += signCost(proxied, broker, chunkSize);
         } else {
-            brokerTotal += signCost(proxied, broker);
-            directTotal += signCost(direct, 0);
+            brokerTotal += signCost(proxied, broker, chunkSize);
+            directTotal += signCost(direct, 0, chunkSize);
         }
         directFirst = !directFirst;
     }
@@ -193,17 +212,27 @@ void BM_SignThroughBroker(benchmark::State& state) {
     state.counters["wall_ratio"] = brokerTotal.wall / directTotal.wall;
     state.counters["cpu_ratio"] = brokerTotal.cpu / directTotal.cpu;
 }
-BENCHMARK(BM_SignThroughBroker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SignThroughBroker)
+    ->Arg(kChunk)
+    ->Arg(kPluginChunk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
-// The exchange alone: one 8 KiB UpdateSign request and its reply, on a null
-// context the core refuses at once. What the process boundary adds per chunk.
+// The exchange alone: one UpdateSign request of a chunk and its reply, on a
+// null context the core refuses at once. What the process boundary adds per
+// chunk.
 void BM_ChunkExchange(benchmark::State& state) {
+    const auto chunkSize = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t>& data = chunkOf(chunkSize);
     zv::core::IPdfCore& proxied = setup().proxy();
     std::int32_t code = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(proxied.UpdateSign(nullptr, chunk().data(), kChunk, 0, &code));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kChunk));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            proxied.UpdateSign(nullptr, data.data(), static_cast<std::uint32_t>(chunkSize), 0, &code));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunkSize));
 }
-BENCHMARK(BM_ChunkExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ChunkExchange)->Arg(kChunk)->Arg(kPluginChunk)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

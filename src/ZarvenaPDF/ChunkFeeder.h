@@ -8,8 +8,10 @@
 
 namespace zv::plugin {
 
-// Chunks are never larger than this.
-inline constexpr std::uint32_t kChunkSize = 8192;
+// Chunks are never larger than this. Every chunk is one hand-over to the
+// worker and, through the broker, one request and reply: large chunks keep
+// those few (4096 for a 1 GiB document) next to the hashing.
+inline constexpr std::uint32_t kChunkSize = 256 * 1024;
 
 // Streams the signed bytes of the host's enumerator into `update` in chunks
 // of at most kChunkSize bytes: each chunk is handed on once the next one has

@@ -17,6 +17,7 @@ public:
     void Open(const std::filesystem::path& path) override;
     void GetScript() override;
     ScriptResult Call(const std::string& name, const std::vector<ScriptArgument>& arguments) override;
+    void SignInto(const std::filesystem::path& file) override { document_.signInto(file); }
     void ReleaseScript() override { script_ = nullptr; }
     void Close() override;
     std::string VerificationReport() const override { return document_.lastVerificationReport(); }

@@ -163,8 +163,9 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
         // only when complete and flushed: the output folder never holds an
         // unsigned or half-signed document under a document's name.
         std::filesystem::path temporary;
+        bool signInto = false;
         CopyFailure copyError{checkTarget(source, target, overwrite), false};
-        if (!copyError) copyError = copyToTemporary(source, outFolder, temporary);
+        if (!copyError) copyError = prepareSigningCopy(source, outFolder, signIntoFrom_, temporary, signInto);
         if (copyError) {
             const bool goOn = observer().OnResult(copyError.code);
             logFailure(copyFailure(copyError, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose,
@@ -181,7 +182,8 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
             continue;
         }
 
-        DocumentOutcome outcome = signDocument(factory_, temporary, s);
+        DocumentOutcome outcome =
+            signInto ? signDocument(factory_, source, s, temporary) : signDocument(factory_, temporary, s);
         if (outcome.succeeded) {
             pending_->add(temporary, target, overwrite);
             ++signedCount;

@@ -55,6 +55,8 @@ public:
     void setStopRequest(std::function<bool()> requested) { stopRequested_ = std::move(requested); }
     // How outputs are grouped between flushes.
     void setOutputPolicy(PendingOutputs::Policy policy) { outputPolicy_ = policy; }
+    // Documents from this size are signed into their output (prepareSigningCopy).
+    void setSignIntoFrom(std::uint64_t bytes) { signIntoFrom_ = bytes; }
 
     // The number of documents of a folder (0 for an empty folder text).
     static std::int32_t CountDocuments(const std::u16string& folder);
@@ -106,6 +108,9 @@ private:
     VerificationReportFile report_;
     std::function<bool()> stopRequested_;
     PendingOutputs::Policy outputPolicy_;
+    // Above this a copy costs a noticeable share of the hashing, and the
+    // host's copy on its own thread (and its flush) pays for itself.
+    std::uint64_t signIntoFrom_ = std::uint64_t{64} << 20;
     std::unique_ptr<PendingOutputs> pending_;
     std::u16string outputFolder_;
     const char16_t* outputOpen_ = u"";

@@ -81,13 +81,14 @@ bool refusesEveryDocument(const ScriptResult& result) {
 }
 
 DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,
-                             const BatchSettings& settings) {
+                             const BatchSettings& settings, const std::filesystem::path& signedCopy) {
     return guarded([&] {
         checkPath(path);
         const std::vector<ScriptArgument> arguments = signArguments(settings);
         HeldDocument document(factory);
         for (int call = 1;; ++call) {
             document.openWithScript(path);
+            if (!signedCopy.empty()) document.get().SignInto(signedCopy);
             ScriptResult result;
             try {
                 result = document.get().Call(kSignFunction, arguments);

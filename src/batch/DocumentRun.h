@@ -19,8 +19,10 @@ bool refusesEveryDocument(const ScriptResult& result);
 // calls once more from Open with the same document object; a second message
 // is the failure. A message that refusesEveryDocument fails at once and
 // its outcome stops the run. Every failure ends up in the outcome, never raised.
+// With `signedCopy` the signed document goes into that file at each try
+// (HostDocument::SignInto) and `path` is only read.
 DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,
-                             const BatchSettings& settings);
+                             const BatchSettings& settings, const std::filesystem::path& signedCopy = {});
 
 // Verifies one document in the host with ZVVerify; a message is the failure
 // at once.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include "batch/TemporaryOutput.h"
@@ -83,20 +84,46 @@ std::uint32_t checkTarget(const std::filesystem::path& source, const std::filesy
     return overwrite ? 0 : Zarvena::win::ERROR_FILE_EXISTS;
 }
 
-CopyFailure copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
-                            std::filesystem::path& temporary) {
+namespace {
+
+// Opens `source` for a copy and creates the temporary in `folder`.
+CopyFailure openForCopy(const std::filesystem::path& source, const std::filesystem::path& folder, UniqueFd& in,
+                        UniqueFd& out, std::filesystem::path& temporary, std::uint64_t& size) {
     // Non-blocking: a FIFO named like a document must not hang the batch.
-    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    in.reset(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in) return {lastError(source), true};
     struct stat from {};
     if (::fstat(in.get(), &from) != 0) return {lastError(source), true};
     if (!S_ISREG(from.st_mode)) return {Zarvena::win::ERROR_ACCESS_DENIED, true};
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+    size = static_cast<std::uint64_t>(from.st_size);
 
     temporary = temporaryPath(folder);
-    const UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    out.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!out) return {lastError(temporary), false};
+    return {};
+}
+
+}  // namespace
+
+CopyFailure copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
+                            std::filesystem::path& temporary) {
+    bool signInto = false;
+    return prepareSigningCopy(source, folder, std::numeric_limits<std::uint64_t>::max(), temporary, signInto);
+}
+
+CopyFailure prepareSigningCopy(const std::filesystem::path& source, const std::filesystem::path& folder,
+                               std::uint64_t signIntoFrom, std::filesystem::path& temporary, bool& signInto) {
+    signInto = false;
+    UniqueFd in;
+    UniqueFd out;
+    std::uint64_t size = 0;
+    if (const CopyFailure failure = openForCopy(source, folder, in, out, temporary, size)) return failure;
+    if (size >= signIntoFrom) {
+        signInto = true;
+        return {};
+    }
     if (!copyContent(in.get(), out.get())) {
         // A read error is rare next to a full disk; both end the copy.
         const std::uint32_t code = lastError(temporary);

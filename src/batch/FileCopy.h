@@ -26,6 +26,15 @@ struct CopyFailure {
 CopyFailure copyToTemporary(const std::filesystem::path& source, const std::filesystem::path& folder,
                             std::filesystem::path& temporary);
 
+// The temporary a document is signed in. Below `signIntoFrom` bytes it is
+// copyToTemporary's whole copy, signed in place. From that size it is made
+// empty (the source and the folder checked as for a copy) and `signInto` is
+// set: the host writes the copy into it while it hashes the source
+// (HostDocument::SignInto), one pass over a large document instead of a
+// copy and then the hashing.
+CopyFailure prepareSigningCopy(const std::filesystem::path& source, const std::filesystem::path& folder,
+                               std::uint64_t signIntoFrom, std::filesystem::path& temporary, bool& signInto);
+
 // Gives a finished temporary its final name: 0, ERROR_FILE_EXISTS when the
 // name is taken and overwrite is off, or the code of the failure. The
 // temporary is removed whenever it does not become the target.

@@ -40,6 +40,10 @@ public:
     // MissingScriptFunction when there is no such function, BatchError with
     // the host's code on any other failure of the call.
     virtual ScriptResult Call(const std::string& name, const std::vector<ScriptArgument>& arguments) = 0;
+    // The next signature of the open document goes into `file`, an existing
+    // file the host empties and writes the signed document into; the open
+    // document is only read. Open and Close forget it.
+    virtual void SignInto(const std::filesystem::path& file) = 0;
     // Lets the current script object go.
     virtual void ReleaseScript() = 0;
     // Closes the document in the host without saving it.

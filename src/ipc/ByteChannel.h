@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zv::ipc {
 
@@ -17,6 +18,14 @@ public:
     virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
     // Writes every byte (one message per call); false when that failed.
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    // Writes the parts in order as one message: a large payload goes from
+    // its owner's memory instead of being copied into the message first.
+    // This default joins them for one write().
+    virtual bool writeParts(std::span<const std::span<const std::uint8_t>> parts) {
+        std::vector<std::uint8_t> joined;
+        for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+        return write(joined);
+    }
 };
 
 }  // namespace zv::ipc

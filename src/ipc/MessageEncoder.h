@@ -17,8 +17,11 @@ namespace zv::ipc {
 IpcStatus encodeMessage(std::uint32_t id, std::span<const Argument> arguments, std::vector<std::uint8_t>& out);
 
 // Encodes the message and writes it with one channel write: IpcOk,
-// IpcEncodeFailed (nothing written) or IpcWriteFailed. The message buffer is
-// wiped after the write, because requests carry PINs and passwords.
+// IpcEncodeFailed (nothing written) or IpcWriteFailed. Byte and text
+// payloads of 16 KiB or more (the document's chunks) are not copied: the
+// message goes out as one gathered write (ByteChannel::writeParts) of the
+// encoded bytes and those payloads. The message buffer is wiped after the
+// write, because requests carry PINs and passwords.
 IpcStatus sendMessage(ByteChannel& channel, std::uint32_t id, std::span<const Argument> arguments);
 
 }  // namespace zv::ipc

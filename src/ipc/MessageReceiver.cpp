@@ -6,8 +6,10 @@ IpcStatus MessageReceiver::receive(const Handler& handler) {
     bool needData = decoder_.buffered() == 0;
     for (;;) {
         if (needData) {
+            // The whole room: once a header is read, the rest of its
+            // message and one read more, so a large message costs few reads.
             const auto space = decoder_.appendSpace(kReadChunk);
-            const std::size_t read = channel_.read(space.first(kReadChunk));
+            const std::size_t read = channel_.read(space);
             if (read == 0) return IpcReadFailed;
             decoder_.appended(read);
             needData = false;

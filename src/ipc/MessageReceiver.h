@@ -9,11 +9,13 @@
 
 namespace zv::ipc {
 
-// The receive loop both sides run over their channel. It reads chunks of at
-// most 4096 bytes, decodes every complete message in order, drops the
-// ignored form, and hands each other message to the handler. A handler
-// result of IpcOk keeps the loop reading; any other result ends it with that
-// status. Bytes after a handed-over message stay for the next call.
+// The receive loop both sides run over their channel. It reads into the
+// decoder's whole free room (at least 4096 bytes; once a header is read, the
+// rest of its message and 4096 more), decodes every complete message in
+// order, drops the ignored form, and hands each other message to the
+// handler. A handler result of IpcOk keeps the loop reading; any other
+// result ends it with that status. Bytes after a handed-over message stay
+// for the next call.
 class MessageReceiver {
 public:
     using Handler = std::function<IpcStatus(Message&)>;

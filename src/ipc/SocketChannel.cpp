@@ -1,8 +1,12 @@
 #include "ipc/SocketChannel.h"
 
+#include <limits.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace zv::ipc {
 
@@ -23,6 +27,32 @@ bool SocketChannel::write(std::span<const std::uint8_t> bytes) {
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool SocketChannel::writeParts(std::span<const std::span<const std::uint8_t>> parts) {
+    std::vector<iovec> pieces;
+    pieces.reserve(parts.size());
+    for (const auto& part : parts)
+        if (!part.empty()) pieces.push_back({const_cast<std::uint8_t*>(part.data()), part.size()});
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        msghdr message{};
+        message.msg_iov = pieces.data() + first;
+        message.msg_iovlen = std::min<std::size_t>(pieces.size() - first, IOV_MAX);
+        const ssize_t n = ::sendmsg(fd_.get(), &message, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        // Skips what was sent; a piece sent in part keeps its rest.
+        auto left = static_cast<std::size_t>(n);
+        while (first < pieces.size() && left >= pieces[first].iov_len) left -= pieces[first++].iov_len;
+        if (left != 0) {
+            pieces[first].iov_base = static_cast<std::uint8_t*>(pieces[first].iov_base) + left;
+            pieces[first].iov_len -= left;
+        }
     }
     return true;
 }

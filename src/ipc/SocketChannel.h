@@ -12,6 +12,8 @@ public:
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
     bool write(std::span<const std::uint8_t> bytes) override;
+    // One sendmsg over all the parts (more only when the socket takes part).
+    bool writeParts(std::span<const std::span<const std::uint8_t>> parts) override;
 
     int fd() const { return fd_.get(); }
 

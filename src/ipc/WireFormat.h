@@ -30,7 +30,8 @@ inline constexpr std::uint32_t kMaxMessageWords = 0x800000;
 // the header and the other, one-word values of any message of the table.
 inline constexpr std::size_t kMaxPayloadBytes = (kMaxMessageWords - 32) * std::size_t{4};
 
-// Receivers read at most this many bytes at a time.
+// Receivers read into at least this much room at a time; their buffer holds
+// the message being read plus this many bytes.
 inline constexpr std::size_t kReadChunk = 4096;
 
 // Flags added to the tag number of the variable-length kinds.

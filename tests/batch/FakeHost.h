@@ -8,7 +8,9 @@
 // documents end in "%%EOF\n" and their own name, so the double knows a copy
 // by what follows and journals it under the name it will get
 // ("Open <folder>/a.pdf").
-// openedPaths keeps the paths actually opened.
+// openedPaths keeps the paths actually opened. After SignInto a ZVSign
+// answered true writes the opened file and the marker into that file
+// instead, as the host's separate signed copy.
 
 #include <cstdint>
 #include <deque>
@@ -46,6 +48,7 @@ public:
     std::uint32_t creationError = 0;
     std::vector<std::string> journal;
     std::vector<std::filesystem::path> openedPaths;
+    std::vector<std::filesystem::path> signedInto;  // the files of SignInto
     // Called at each Call, before the answer (a test's signal, a stop).
     std::function<void(const std::string& name)> onCall;
     std::vector<std::vector<zv::batch::ScriptArgument>> arguments;  // of each Call
@@ -75,6 +78,7 @@ private:
 
         void Open(const std::filesystem::path& path) override {
             path_ = path;
+            signInto_.clear();
             name_ = documentName(path);
             host_.journal.push_back("Open " + (path.parent_path() / name_).string());
             host_.openedPaths.push_back(path);
@@ -98,12 +102,26 @@ private:
                 result = b.results.front();
                 b.results.pop_front();
             }
-            if (name == "ZVSign" && result.kind == zv::batch::ScriptResult::Kind::True)
-                std::ofstream(path_, std::ios::binary | std::ios::app) << kSignedMarker;
+            if (name == "ZVSign" && result.kind == zv::batch::ScriptResult::Kind::True) {
+                if (signInto_.empty()) {
+                    std::ofstream(path_, std::ios::binary | std::ios::app) << kSignedMarker;
+                } else {
+                    std::ifstream in(path_, std::ios::binary);
+                    std::ofstream(signInto_, std::ios::binary | std::ios::trunc) << in.rdbuf() << kSignedMarker;
+                }
+            }
             return result;
         }
+        void SignInto(const std::filesystem::path& file) override {
+            host_.journal.push_back("SignInto");
+            host_.signedInto.push_back(file);
+            signInto_ = file;
+        }
         void ReleaseScript() override { host_.journal.push_back("ReleaseScript"); }
-        void Close() override { host_.journal.push_back("Close"); }
+        void Close() override {
+            host_.journal.push_back("Close");
+            signInto_.clear();
+        }
         std::string VerificationReport() const override { return host_.byName[name_].report; }
 
     private:
@@ -120,6 +138,7 @@ private:
 
         FakeHost& host_;
         std::filesystem::path path_;
+        std::filesystem::path signInto_;
         std::string name_;
     };
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "PluginFixture.h"
+#include "ZarvenaPDF/ChunkFeeder.h"
 #include "ZarvenaPDF/NoteChannels.h"
 #include "ZarvenaPDF/RunOnWorker.h"
 #include "zvlib/LastError.h"
@@ -178,6 +179,8 @@ const ChunkCase kChunkCases[] = {
     {"two_full_and_ten", {8192, 8192, 10}, {{8192, false}, {8192, false}, {10, true}}},
     {"empty_chunk_between", {8192, 0, 5}, {{8192, false}, {5, true}}},
     {"empty_chunk_last", {7, 0}, {{7, false}, {0, true}}},
+    {"full_chunks_pass_whole", {zv::plugin::kChunkSize, zv::plugin::kChunkSize, 1},
+     {{zv::plugin::kChunkSize, false}, {zv::plugin::kChunkSize, false}, {1, true}}},
 };
 
 class Chunks : public Signing, public ::testing::WithParamInterface<ChunkCase> {};
@@ -204,7 +207,7 @@ TEST_P(Chunks, StreamEveryChunkOnItsOwnWorker) {
     Bytes expected;
     for (const auto& c : source.chunks) expected.insert(expected.end(), c.begin(), c.end());
     EXPECT_EQ(streamed, expected);
-    EXPECT_LE(source.largestRequest, 8192u);
+    EXPECT_LE(source.largestRequest, zv::plugin::kChunkSize);
     EXPECT_NE(core.beginSignThread, std::this_thread::get_id());
     EXPECT_NE(core.finishSignThread, std::this_thread::get_id());
     EXPECT_EQ(core.finishedCadesType, 1);

@@ -59,6 +59,7 @@ ScriptObject* AutomationDocument::GetJSObject() {
 std::int32_t AutomationDocument::Close() {
     script_.reset();
     reopen_ = false;
+    signedCopy_.clear();
     if (document_ != nullptr) {
         host_.closeDocument(document_);
         document_ = nullptr;
@@ -67,6 +68,10 @@ std::int32_t AutomationDocument::Close() {
 }
 
 void AutomationDocument::reload() {
+    if (!signedCopy_.empty()) {
+        path_ = std::move(signedCopy_);
+        signedCopy_.clear();
+    }
     if (document_ != nullptr) host_.closeDocument(document_);
     document_ = nullptr;
     reopen_ = true;

@@ -53,6 +53,14 @@ public:
     // Drops the parsed document after a script saved its file.
     void reload();
 
+    // Where the next signature of the open document goes: an existing file
+    // of the caller's that receives the signed document while the open one
+    // is only read (a batch signs its copies of large documents so: the
+    // copy is written while the handler reads). Empty: the document itself.
+    // Open and Close clear it; after that save the document is the file.
+    void signInto(std::filesystem::path file) { signedCopy_ = std::move(file); }
+    const std::filesystem::path& signedCopy() const { return signedCopy_; }
+
     // What the last ZVVerify call found, signature by signature: a JSON array
     // with one object per signature field (empty before any call). Each
     // object has "field", "signer", "signingTime", "timeStampTime",
@@ -66,6 +74,7 @@ public:
 private:
     Host& host_;
     std::filesystem::path path_;
+    std::filesystem::path signedCopy_;
     PdfDocument* document_ = nullptr;
     bool reopen_ = false;
     std::unique_ptr<ScriptObject> script_;

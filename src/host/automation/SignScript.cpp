@@ -138,6 +138,7 @@ ScriptValue SignScript::run(const std::vector<ScriptArgument>& arguments) {
     parameters.putText("location", request.location);
     parameters.putText("contactInfo", request.contact);
 
+    request.signedCopy = document_.signedCopy();
     try {
         const FieldOutcome outcome = FieldSigner(document_.host(), handler).sign(*document, request);
         if (!outcome.signedOk) return refuse(outcome.message, outcome.errorCode);

@@ -420,6 +420,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     const IncrementalUpdate::Bytes bytes = update.build();
 
     const bool flushNow = host_.options().flushEachSave;
+    const SignedFileWriter::Placement placement = !request.signedCopy.empty() ? SignedFileWriter::Placement::SeparateFile
+                                                  : host_.options().signInPlace
+                                                      ? SignedFileWriter::Placement::AppendInPlace
+                                                      : SignedFileWriter::Placement::TemporaryCopy;
     try {
         SignedFileWriter::write(
             document, bytes,
@@ -448,9 +452,7 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
                 const auto* p = static_cast<const std::uint8_t*>(value.get());
                 return std::vector<std::uint8_t>(p, p + valueRequest.length);
             },
-            flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later,
-            host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
-                                        : SignedFileWriter::Placement::TemporaryCopy);
+            flushNow ? SignedFileWriter::Flush::Now : SignedFileWriter::Flush::Later, placement, request.signedCopy);
     } catch (const Refusal& refusal) {
         return {false, refusal.message, refusal.code};
     } catch (const Cancelled&) {
@@ -465,7 +467,8 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
             e.code(), say(u"The signed document could not be saved: ", u"Не удалось сохранить подписанный документ: ") +
                           Zarvena::text::utf8ToUtf16(e.what()));
     }
-    if (!flushNow) host_.noteUnflushedSave(document.path().parent_path());
+    if (!flushNow)
+        host_.noteUnflushedSave((request.signedCopy.empty() ? document.path() : request.signedCopy).parent_path());
     return {true, {}};
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct ZV_EXPORT FieldRequest {
     // form and the appearance in its own dialog instead of reading script
     // parameters.
     bool interactive = false;
+    // Empty: the signature goes into the document itself. Else an existing
+    // file of the caller's that receives the signed document (emptied first,
+    // emptied again on failure) while the document is only read.
+    std::filesystem::path signedCopy;
     // The script parameters for the handler ("oEndUserSignCert", "cadesType", ...).
     std::unique_ptr<ZvDict_> parameters = std::make_unique<ZvDict_>();
 };

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -144,7 +146,8 @@ ZvDataSource_ coveredBytes(int original, std::uint64_t originalSize, const Incre
                           {-1, update.after.data() + 1, 0, update.after.size() - 1}});  // without the '>'
 }
 
-// Cuts the document back to its original bytes unless the save completed.
+// Cuts a file back to `size` bytes (the document to its own, a separate file
+// to none) unless the save completed.
 class AppendGuard {
 public:
     AppendGuard(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -164,7 +167,8 @@ private:
 }  // namespace
 
 void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Bytes& update,
-                             const ComputeValue& computeValue, Flush flush, Placement placement) {
+                             const ComputeValue& computeValue, Flush flush, Placement placement,
+                             const std::filesystem::path& separateFile) {
     const std::filesystem::path& path = document.path();
     const std::uint64_t originalSize = document.fileSize();
     const int mode = placement == Placement::AppendInPlace ? O_RDWR : O_RDONLY;
@@ -194,40 +198,64 @@ void SignedFileWriter::write(PdfDocument& document, const IncrementalUpdate::Byt
 
     Zarvena::UniqueFd copySource(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!copySource) fail("opening " + path.string());
-    TemporaryFile temp(path);
-    if (::fchmod(temp.fd(), info.st_mode & 07777) != 0) fail("setting the mode of " + temp.path());
+    std::optional<TemporaryFile> temp;
+    Zarvena::UniqueFd separate;
+    int out = -1;
+    std::string outPath;
+    if (placement == Placement::SeparateFile) {
+        if (separateFile.empty()) throw std::logic_error("no file for the signed document");
+        separate.reset(::open(separateFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        if (!separate) fail("opening " + separateFile.string());
+        out = separate.get();
+        outPath = separateFile.string();
+    } else {
+        temp.emplace(path);
+        if (::fchmod(temp->fd(), info.st_mode & 07777) != 0) fail("setting the mode of " + temp->path());
+        out = temp->fd();
+        outPath = temp->path();
+    }
+    // Empties the separate file unless the save completed; declared before
+    // the copier, so the copier has stopped when it runs.
+    AppendGuard emptied(out, 0);
+    if (placement != Placement::SeparateFile) emptied.complete();
 
-    // A large document's temporary file is written on a second thread while
-    // the handler reads the same bytes: the original's from the document,
-    // the update's from memory. Copying and flushing then cost no time of
-    // their own. A small one is written first: a thread costs more.
+    // A large document's copy is written on a second thread while the
+    // handler reads the same bytes: the original's from the document, the
+    // update's from memory. Copying and flushing then cost no time of their
+    // own. A small one is written first: a thread costs more.
+    const bool aside = originalSize > kCopyAsideFrom;
     std::exception_ptr copyError;
     // A second thread's copy stops when the handler's reading fails: the
     // thread is told to stop as it goes out of scope.
-    const auto writeTemporary = [&](const std::stop_token& stop) {
+    const auto writeCopy = [&](const std::stop_token& stop) {
         try {
-            copyFile(copySource.get(), temp.fd(), originalSize, path.string(), stop);
-            writeUpdate(temp.fd(), originalSize, update, temp.path());
+            copyFile(copySource.get(), out, originalSize, path.string(), stop);
+            writeUpdate(out, originalSize, update, outPath);
             // Flushed here, while the handler still hashes, the file costs
-            // little more to flush again before the rename.
-            if (flush == Flush::Now && ::fdatasync(temp.fd()) != 0) fail("flushing " + temp.path());
+            // little more to flush again before it is placed.
+            if ((flush == Flush::Now || aside) && ::fdatasync(out) != 0) fail("flushing " + outPath);
         } catch (...) {
             copyError = std::current_exception();
         }
     };
     std::jthread copier;
-    if (originalSize > kCopyAsideFrom)
-        copier = std::jthread(writeTemporary);
+    if (aside)
+        copier = std::jthread(writeCopy);
     else
-        writeTemporary(std::stop_token());
+        writeCopy(std::stop_token());
 
     ZvDataSource_ data = coveredBytes(original.get(), originalSize, update);
     const std::vector<std::uint8_t> value = computeValue(data);
     if (copier.joinable()) copier.join();
     if (copyError) std::rethrow_exception(copyError);
     const std::string hex = valueHex(value, update);
-    pwriteAll(temp.fd(), hex.data(), hex.size(), update.contentsOffset, temp.path());
-    temp.commit(path, flush == Flush::Now);
+    pwriteAll(out, hex.data(), hex.size(), update.contentsOffset, outPath);
+    if (temp) {
+        temp->commit(path, flush == Flush::Now);
+        return;
+    }
+    if (flush == Flush::Now && ::fsync(out) != 0) fail("flushing " + outPath);
+    emptied.complete();
 }
 
 }  // namespace zv::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -25,13 +26,25 @@ class PdfDocument;
 // batch tools): the update goes straight after the document's own bytes,
 // which are never written, and is cut off again on any failure. No second
 // file is made, but a crash during the save can leave the update unsigned.
+//
+// Placement::SeparateFile, for callers that keep the document and want the
+// signed one elsewhere (the batch tools' large documents): the original
+// bytes and the update go into `separateFile`, an existing file of the
+// caller's that is emptied first and written like the temporary copy; the
+// document is only read, and nothing is renamed. On any failure the file is
+// emptied again; removing it is the caller's.
+//
+// A large document's copy is flushed on its own thread even with
+// Flush::Later: it costs nothing there, and the caller's later flush finds
+// little left to write.
 class SignedFileWriter {
 public:
     using ComputeValue = std::function<std::vector<std::uint8_t>(ZvDataSource_& data)>;
     enum class Flush { Now, Later };
-    enum class Placement { TemporaryCopy, AppendInPlace };
+    enum class Placement { TemporaryCopy, AppendInPlace, SeparateFile };
     static void write(PdfDocument& document, const IncrementalUpdate::Bytes& update, const ComputeValue& computeValue,
-                      Flush flush, Placement placement = Placement::TemporaryCopy);
+                      Flush flush, Placement placement = Placement::TemporaryCopy,
+                      const std::filesystem::path& separateFile = {});
 };
 
 }  // namespace zv::host
