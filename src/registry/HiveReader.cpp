@@ -47,15 +47,18 @@ struct KeptHive {
     FileIdentity identity;
     std::optional<Hive> hive;
     // The write-ahead log (the user's hive): a commit changes it, not the
-    // hive file. A missing log has the empty identity.
+    // hive file. A missing or empty log has the empty identity.
     FileIdentity logIdentity;
     // Answers while neither file changed, by key as asked.
     std::map<std::u16string, KeptAnswer, std::less<>> answers;
 };
 
+// An empty log holds nothing but what the hive file holds, whenever it was
+// emptied (opening and closing connections truncate it, moving its times);
+// emptying it after a checkpoint writes the hive file.
 FileIdentity logIdentityOf(const std::filesystem::path& hive) {
     struct stat info {};
-    if (::stat((hive.string() + "-wal").c_str(), &info) != 0) return {};
+    if (::stat((hive.string() + "-wal").c_str(), &info) != 0 || info.st_size == 0) return {};
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
