@@ -56,6 +56,10 @@ content="BT /F1 24 Tf 72 720 Td (Benchmark) Tj ET"
 printf '%%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n4 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\ntrailer\n<< /Size 6 /Root 1 0 R >>\n%%%%EOF\n' \
   "${#content}" "$content" >"$work/raw.pdf"
 qpdf "$work/raw.pdf" "$work/one.pdf" 2>/dev/null || [ $? -eq 3 ]
+# Settings and stores as a user has them, not written a moment ago: what was
+# written within the last two seconds is read anew each time.
+"$build/bin/zvpdfutil" sign -i "$work" -o "$work/warm" -r "$work/warm-logs" -c "$work/cert.pem" >/dev/null 2>&1 || true
+sleep 3
 folder() {  # folder N
   rm -rf "$1"
   mkdir -p "$1"
