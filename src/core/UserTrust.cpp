@@ -1,5 +1,6 @@
 #include "core/UserTrust.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -57,23 +58,37 @@ bool settled(const std::vector<StoreFolderState>& states) {
 }  // namespace
 
 UserTrust UserTrust::load() {
-    static std::mutex mutex;
-    static std::optional<std::vector<StoreFolderState>> lastFolders;
-    static UserTrust last;
+    // Made at the first keeping, after OpenSSL has parsed the stores, so
+    // that it ends before OpenSSL's own clean-up at exit.
+    struct Kept {
+        std::mutex mutex;
+        std::optional<std::vector<StoreFolderState>> folders;
+        UserTrust trust;
+    };
+    static std::atomic<bool> anyKept{false};
+    const auto kept = []() -> Kept& {
+        static Kept last;
+        return last;
+    };
 
     // Looked at before reading: a change made meanwhile shows as a newer
     // state next time.
     std::optional<std::vector<StoreFolderState>> folders = trustFolders();
     if (folders && !settled(*folders)) folders.reset();
-    if (folders) {
-        const std::lock_guard lock(mutex);
-        if (lastFolders == folders) return last;
+    if (folders && anyKept.load(std::memory_order_acquire)) {
+        Kept& last = kept();
+        const std::lock_guard lock(last.mutex);
+        if (last.folders == folders) return last.trust;
     }
     UserTrust trust = read();
     if (folders) {
-        const std::lock_guard lock(mutex);
-        lastFolders = std::move(folders);
-        last = trust;
+        Kept& last = kept();
+        {
+            const std::lock_guard lock(last.mutex);
+            last.folders = std::move(folders);
+            last.trust = trust;
+        }
+        anyKept.store(true, std::memory_order_release);
     }
     return trust;
 }
