@@ -8,8 +8,10 @@
 namespace zv::core {
 
 // What the user trusts: the Root store (the user's and the machine's roots)
-// as trust anchors, the CA store as intermediates. Read anew for each
-// operation, so a certificate added by the store tool counts at once.
+// as trust anchors, the CA store as intermediates. Looked at anew for each
+// operation, so a certificate added by the store tool counts at once; the
+// certificates are read and parsed again only when a store folder's files
+// changed (or changed too recently to tell), not for each document of a batch.
 class UserTrust {
 public:
     // A store that does not exist counts as empty. Throws PkiError when a
@@ -22,8 +24,12 @@ public:
     const pki::ChainEngine& chains() const { return *chains_; }
 
 private:
+    // The stores read now.
+    static UserTrust read();
+
     pki::tsp::TspTrust tsp_;
-    std::unique_ptr<pki::ChainEngine> chains_;
+    // Shared by the copies handed out while the stores stay the same.
+    std::shared_ptr<const pki::ChainEngine> chains_;
 };
 
 }  // namespace zv::core

@@ -45,6 +45,59 @@ std::vector<std::string> thumbprints(const std::vector<Certificate>& certificate
 
 class CertStoreTest : public StoreSandbox {};
 
+// Every file of the folder last written a minute ago: old enough for its
+// parse to be kept.
+void settleFolder(const fs::path& folder) {
+    timespec old[2] = {};
+    old[0].tv_sec = old[1].tv_sec = std::time(nullptr) - 60;
+    for (const auto& entry : fs::directory_iterator(folder))
+        ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), old, 0), 0) << entry.path();
+}
+
+TEST_F(CertStoreTest, KeptParsesFollowEveryChangeOfTheFiles) {
+    const auto ee256 = readBytes(pki("ee-2012-256.cer"));
+    const auto ee512 = readBytes(pki("ee-2012-512.cer"));
+    const std::string thumbprint256 = Certificate::decode(ee256).thumbprint();
+    const std::string thumbprint512 = Certificate::decode(ee512).thumbprint();
+    const fs::path folder = storeRoot() / "My";
+    const fs::path file = folder / (thumbprint256 + ".cer");
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::string thumbprint;
+        std::optional<std::string> keyLink;
+    };
+    const std::vector<Case> cases = {
+        {"the file rewritten in place with another certificate",
+         [&] { writeBytes(file, std::string(ee512.begin(), ee512.end())); }, thumbprint512, std::nullopt},
+        {"the file replaced by another one", [&] {
+             writeBytes(folder / "new.tmp", std::string(ee512.begin(), ee512.end()));
+             fs::rename(folder / "new.tmp", file);
+         }, thumbprint512, std::nullopt},
+        {"a key link added",
+         [&] { CertStore::openSystem("My", StoreAccess::ReadWrite).add(ee256, std::string("file:/keys/256.pem")); },
+         thumbprint256, std::string("file:/keys/256.pem")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        fs::remove_all(storeRoot());
+        CertStore::openSystem("My", StoreAccess::ReadWrite).add(ee256, std::nullopt);
+        settleFolder(folder);
+        for (const char* when : {"read", "kept"}) {
+            const std::vector<Certificate> read = CertStore::openSystem("My", StoreAccess::ExistingReadOnly).certificates();
+            EXPECT_EQ(thumbprints(read), std::vector<std::string>{thumbprint256}) << when;
+        }
+        c.apply();
+        for (const char* when : {"just after the change", "once settled"}) {
+            if (std::string(when) == "once settled") settleFolder(folder);
+            const std::vector<Certificate> read = CertStore::openSystem("My", StoreAccess::ExistingReadOnly).certificates();
+            ASSERT_EQ(read.size(), 1u) << when;
+            EXPECT_EQ(read[0].thumbprint(), c.thumbprint) << when;
+            EXPECT_EQ(read[0].keyLink(), c.keyLink) << when;
+        }
+    }
+}
+
 TEST_F(CertStoreTest, RoundTripKeepsLinksOrderAndRemoves) {
     const auto ee512 = readBytes(pki("ee-2012-512.cer"));
     const auto ee2001 = readBytes(pki("ee-2001.cer"));

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "host/HostError.h"
@@ -44,32 +46,50 @@ ByteRange ByteRange::check(QPDFObjectHandle array, std::uint64_t fileSize) {
 }
 
 void ByteRange::checkGap(int fd, const std::string& contents) const {
+    // Read and decoded in pieces: the gap is some 100 KB of hex, and a whole
+    // copy of it and of its decoding cost a quarter of a small document's
+    // verification. The failures keep their order: unreadable, not framed
+    // as a hex string, not hex, not the string.
     const std::uint64_t length = gapEnd() - gapStart();
-    std::string gap(static_cast<std::size_t>(length), '\0');
-    std::size_t done = 0;
-    while (done < gap.size()) {
-        const ssize_t n = ::pread(fd, gap.data() + done, gap.size() - done, static_cast<off_t>(gapStart() + done));
+    std::array<char, 16384> piece;
+    bool framed = true;
+    bool hex = true;
+    bool same = true;
+    std::size_t decoded = 0;
+    int high = -1;
+    const auto take = [&](int byte) {
+        if (decoded >= contents.size() || static_cast<unsigned char>(contents[decoded]) != byte) same = false;
+        ++decoded;
+    };
+    for (std::uint64_t done = 0; done < length;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
+        const ssize_t n = ::pread(fd, piece.data(), want, static_cast<off_t>(gapStart() + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) bad("the /ByteRange gap cannot be read");
-        done += static_cast<std::size_t>(n);
-    }
-    if (gap.front() != '<' || gap.back() != '>') bad("the /ByteRange gap is not the /Contents hex string");
-    std::string decoded;
-    decoded.reserve(gap.size() / 2);
-    int high = -1;
-    for (std::size_t i = 1; i + 1 < gap.size(); ++i) {
-        if (isPdfSpace(gap[i])) continue;
-        const int h = hexValue(gap[i]);
-        if (h < 0) bad("/Contents is not a hex string");
-        if (high < 0) {
-            high = h;
-        } else {
-            decoded += static_cast<char>(high * 16 + h);
-            high = -1;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+            const std::uint64_t index = done + j;
+            const char c = piece[j];
+            if (index == 0 || index == length - 1) {
+                if (c != (index == 0 ? '<' : '>')) framed = false;
+                continue;
+            }
+            if (!hex || isPdfSpace(c)) continue;
+            const int h = hexValue(c);
+            if (h < 0) {
+                hex = false;
+            } else if (high < 0) {
+                high = h;
+            } else {
+                take(high * 16 + h);
+                high = -1;
+            }
         }
+        done += static_cast<std::uint64_t>(n);
     }
-    if (high >= 0) decoded += static_cast<char>(high * 16);
-    if (decoded != contents) bad("/Contents is not the string in the /ByteRange gap");
+    if (!framed) bad("the /ByteRange gap is not the /Contents hex string");
+    if (!hex) bad("/Contents is not a hex string");
+    if (high >= 0) take(high * 16);
+    if (!same || decoded != contents.size()) bad("/Contents is not the string in the /ByteRange gap");
 }
 
 std::size_t derLength(const std::string& bytes) {

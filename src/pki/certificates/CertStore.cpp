@@ -1,12 +1,17 @@
 #include "pki/certificates/CertStore.h"
 
 #include <openssl/err.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -73,7 +78,80 @@ std::vector<fs::path> certificateFiles(const fs::path& folder) {
     return files;
 }
 
+// A certificate file as it was parsed, with what stat told of it then.
+struct ParsedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    std::vector<std::uint8_t> der;
+    X509Ptr x509;
+
+    bool sameFile(const struct stat& info) const {
+        return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+               modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec &&
+               changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
+    }
+};
+
+// A write within the same tick of the file system's clock leaves the times
+// as they were: only files last written longer ago than this are kept.
+constexpr time_t settleSeconds = 2;
+// Files of stores long gone are dropped now and then.
+constexpr std::size_t maxParsedFiles = 256;
+
+struct ParsedFiles {
+    std::mutex mutex;
+    std::map<fs::path, ParsedFile> files;
+};
+
+// Made at the first keeping, once OpenSSL has parsed a certificate, so that
+// it ends before OpenSSL's own clean-up at exit (its certificates' keys need
+// the engine still there).
+ParsedFiles& parsedFiles() {
+    static ParsedFiles parsed;
+    return parsed;
+}
+std::atomic<bool> anyParsed{false};
+
+// The certificate of a file parsed before and unchanged since (a batch
+// looks up the same signer for every document); nullopt otherwise.
+std::optional<std::pair<std::vector<std::uint8_t>, X509Ptr>> parsedBefore(const fs::path& file,
+                                                                           const struct stat& info) {
+    if (!anyParsed.load(std::memory_order_acquire)) return std::nullopt;
+    ParsedFiles& parsed = parsedFiles();
+    const std::lock_guard lock(parsed.mutex);
+    const auto found = parsed.files.find(file);
+    if (found == parsed.files.end() || !found->second.sameFile(info)) return std::nullopt;
+    X509* shared = found->second.x509.get();
+    if (X509_up_ref(shared) != 1) return std::nullopt;
+    return std::make_pair(found->second.der, X509Ptr(shared));
+}
+
+void keepParsed(const fs::path& file, const struct stat& info, const std::vector<std::uint8_t>& der, X509* x509) {
+    if (info.st_mtim.tv_sec > std::time(nullptr) - settleSeconds) return;
+    if (X509_up_ref(x509) != 1) return;
+    ParsedFile kept{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, der, X509Ptr(x509)};
+    ParsedFiles& parsed = parsedFiles();
+    {
+        const std::lock_guard lock(parsed.mutex);
+        if (parsed.files.size() >= maxParsedFiles) parsed.files.clear();
+        parsed.files.insert_or_assign(file, std::move(kept));
+    }
+    anyParsed.store(true, std::memory_order_release);
+}
+
 std::optional<StoredCertificate> loadFile(const fs::path& file, const CertStore& store) {
+    // Looked at before reading: a write meanwhile shows as other times next
+    // time.
+    struct stat info {};
+    const bool known = ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (known) {
+        if (auto parsed = parsedBefore(file, info))
+            return StoredCertificate{
+                file, makeCertificate(std::move(parsed->second), std::move(parsed->first), readKeyLink(file), store)};
+    }
     std::vector<std::uint8_t> der;
     try {
         der = fileio::readFile(file, maxCertificateFile);
@@ -88,6 +166,7 @@ std::optional<StoredCertificate> loadFile(const fs::path& file, const CertStore&
         warnOnce(file.string(), "skipping " + file.string() + ": not a DER certificate");
         return std::nullopt;
     }
+    if (known) keepParsed(file, info, der, x509.get());
     return StoredCertificate{file, makeCertificate(std::move(x509), std::move(der), readKeyLink(file), store)};
 }
 
