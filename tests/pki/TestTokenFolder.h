@@ -21,10 +21,23 @@ public:
     static constexpr const char* pinA = "87654321";
     static constexpr const char* pinB = "24682468";
 
-    TestTokenFolder() : scratch_("zvtoken") {
+    TestTokenFolder() : scratch_("zvtoken") { refill(); }
+
+    // Back to the state make-test-token.sh leaves: all tries, no faults. The
+    // same objects in the same places, so a module loaded earlier in the
+    // process finds them again.
+    void refill() const {
         const auto made = testsupport::run("bash " + testsupport::sh(std::string(ZV_MAKE_TEST_TOKEN)) + " " +
                                            testsupport::sh(root()) + " " + testsupport::sh(TestPki::dir()) + " 2>&1");
         if (made.exitCode != 0) throw std::runtime_error("make-test-token.sh failed: " + made.output);
+    }
+
+    // One folder for the whole process, for code that loads the module once
+    // per process (the key layer does): ZV_TEST_TOKEN_DIR names it.
+    static const TestTokenFolder& shared() {
+        static const TestTokenFolder folder;
+        setenv("ZV_TEST_TOKEN_DIR", folder.root().c_str(), 1);
+        return folder;
     }
 
     static std::string modulePath() { return ZV_TEST_TOKEN_MODULE; }

@@ -29,6 +29,7 @@
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
 #include "pki/keys/PrivateKey.h"
+#include "pki/tokens/TokenUri.h"
 #include "pki/tools/KeyAlgorithmName.h"
 #include "pki/tools/KeyRequest.h"
 #include "pki/tools/RequestSubject.h"
@@ -374,6 +375,7 @@ namespace {
 // "none", "PIN-protected", "no PIN", or why the linked key cannot be used.
 std::string keyState(const Certificate& certificate) {
     if (!certificate.keyLink()) return "none";
+    if (TokenUri::isTokenLink(*certificate.keyLink())) return "on a token";
     try {
         return KeyFile::load(KeyLink::toPath(*certificate.keyLink())).encrypted() ? "PIN-protected" : "no PIN";
     } catch (const KeyError& e) {
