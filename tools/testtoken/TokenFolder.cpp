@@ -85,8 +85,8 @@ struct X509Free {
     void operator()(X509* x) const { X509_free(x); }
 };
 
-// The certificate, its public key object and (with a key file) its private
-// key object, all with the same CKA_ID and CKA_LABEL.
+// The certificate and, with a key file, its public and private key objects,
+// all with the same CKA_ID and CKA_LABEL.
 void addObjects(Slot& slot, const fs::path& cer) {
     const Bytes der = readFile(cer);
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
@@ -183,10 +183,10 @@ void addObjects(Slot& slot, const fs::path& cer) {
         }
         return key;
     };
-    slot.objects.push_back(keyObject(CKO_PUBLIC_KEY));
     fs::path keyFile = cer;
     keyFile.replace_extension(".key.pem");
     if (fs::exists(keyFile)) {
+        slot.objects.push_back(keyObject(CKO_PUBLIC_KEY));
         TokenObject privateKey = keyObject(CKO_PRIVATE_KEY);
         privateKey.keyFile = keyFile;
         slot.objects.push_back(privateKey);

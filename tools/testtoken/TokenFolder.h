@@ -6,8 +6,8 @@
 //   token.conf          label=, serial=, pin= (user PIN), retries= (PIN tries)
 //   retries             the PIN tries left, written by the module (absent: all)
 //   <id>.cer            a certificate (DER) with CKA_ID <id> (hex)
-//   <id>.key.pem        its private key (PEM PKCS#8, plain); a public key
-//                       object is made from the certificate
+//   <id>.key.pem        its private key (PEM PKCS#8, plain); with it a public
+//                       key object is made from the certificate
 //   <id>.label          CKA_LABEL of the three objects (else the file stem)
 //   removed             fault: the token is out of its reader
 //   no-gost-2012-512    fault: the 512-bit mechanisms are not offered

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -84,9 +85,13 @@ const std::vector<ModulePtr>& loadConfigured(Registry& r) {
     return r.configured->modules;
 }
 
+// Absolute, as a key link keeps it.
 std::string environmentModule() {
     const char* path = std::getenv("ZVPDF_PKCS11_MODULE");
-    return path != nullptr ? path : "";
+    if (path == nullptr || *path == '\0') return "";
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 }  // namespace
