@@ -455,7 +455,7 @@ CK_RV signInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_H
 
 // The signature of the operation's data; ends the operation unless only the
 // length was asked or the buffer is short.
-CK_RV finishSign(Session& session, CK_BYTE_PTR signature, CK_ULONG_PTR length) {
+CK_RV finishSign(const Module& m, Session& session, CK_BYTE_PTR signature, CK_ULONG_PTR length) {
     SignOperation& operation = *session.sign;
     const std::size_t size = static_cast<std::size_t>(operation.key->keyBits / 4);
     if (length == nullptr) {
@@ -472,6 +472,7 @@ CK_RV finishSign(Session& session, CK_BYTE_PTR signature, CK_ULONG_PTR length) {
     if (digest.size() != size / 2) return operation.digest ? CKR_DEVICE_ERROR : CKR_DATA_LEN_RANGE;
     const std::string raw = signDigest(keyFile, digest);
     if (raw.size() != size) return CKR_DEVICE_ERROR;
+    m.slots[session.slot].signatureMade();
     return copyOut(raw, signature, length);
 }
 
@@ -493,7 +494,7 @@ CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_B
             session->sign->digest->update(data, dataLength);
         else
             session->sign->collected.assign(reinterpret_cast<const char*>(data), dataLength);
-        const CK_RV rv = finishSign(*session, signature, length);
+        const CK_RV rv = finishSign(m, *session, signature, length);
         if (rv == CKR_BUFFER_TOO_SMALL) {  // a second call gives the data again
             const auto mechanism = session->sign->mechanism;
             const auto* key = session->sign->key;
@@ -506,7 +507,7 @@ CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_B
         }
         return rv;
     }
-    return finishSign(*session, signature, length);
+    return finishSign(m, *session, signature, length);
 }
 
 CK_RV signUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
@@ -533,7 +534,7 @@ CK_RV signFinal(CK_SESSION_HANDLE handle, CK_BYTE_PTR signature, CK_ULONG_PTR le
     Session* session = nullptr;
     if (const CK_RV rv = sessionOf(m, handle, session); rv != CKR_OK) return rv;
     if (!session->sign) return CKR_OPERATION_NOT_INITIALIZED;
-    return finishSign(*session, signature, length);
+    return finishSign(m, *session, signature, length);
 }
 
 // Everything else a read-only signing token does not do.

@@ -211,6 +211,19 @@ int Slot::retriesLeft() const {
 
 void Slot::setRetriesLeft(int left) const { std::ofstream(dir / "retries", std::ios::trunc) << left << '\n'; }
 
+void Slot::signatureMade() const {
+    const fs::path file = dir / "remove-after";
+    if (!fs::exists(file)) return;
+    const int left = std::atoi(trimmed(readFile(file)).c_str()) - 1;
+    if (left > 0) {
+        std::ofstream(file, std::ios::trunc) << left << '\n';
+        return;
+    }
+    std::ofstream(dir / "removed") << '\n';
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
 std::vector<CK_MECHANISM_TYPE> Slot::mechanisms() const {
     std::vector<CK_MECHANISM_TYPE> list;
     const bool raw = !hasFault("no-raw-sign");

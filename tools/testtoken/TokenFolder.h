@@ -12,6 +12,8 @@
 //   removed             fault: the token is out of its reader
 //   no-gost-2012-512    fault: the 512-bit mechanisms are not offered
 //   no-raw-sign         fault: only the mechanisms that hash on the token
+//   remove-after        fault: N, the signatures the token still makes; after
+//                       the Nth, "removed" appears (pulled out mid-batch)
 //
 // The faults are looked up on every call, so a test can pull the token out
 // in the middle of a run.
@@ -48,6 +50,8 @@ struct Slot {
     bool present() const { return !hasFault("removed"); }
     int retriesLeft() const;
     void setRetriesLeft(int left) const;
+    // Counts a signature down against "remove-after".
+    void signatureMade() const;
     std::vector<CK_MECHANISM_TYPE> mechanisms() const;
 };
 
