@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PkiTestSupport.h"
+#include "StoreToolFixture.h"
 #include "TestTokenFolder.h"
 #include "pki/cades/CadesBesEncoder.h"
 #include "pki/certificates/CertStore.h"
@@ -261,3 +262,79 @@ TEST_F(TokenKeyTest, TokenPulledOutWhileSigningIsAKeyError) {
 }
 
 }  // namespace
+
+// ---- zvpdfstore tokens, import --token ----
+
+class TokenStoreTool : public StoreToolTest {
+protected:
+    void SetUp() override {
+        StoreToolTest::SetUp();
+        setenv("ZV_TEST_TOKEN_DIR", tokens_.root().c_str(), 1);
+        setenv("ZVPDF_PKCS11_MODULE", TestTokenFolder::modulePath().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ZVPDF_PKCS11_MODULE");
+        StoreToolTest::TearDown();
+    }
+    TestTokenFolder tokens_;
+};
+
+TEST_F(TokenStoreTool, TokensListsTheTokensAndTheirCertificates) {
+    const RunResult r = tool({"tokens"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* expected :
+         {"Token: ZV Test Token\n", "Serial number: ZVT0001", "Token: ZV Spare Token\n",
+          "Certificate id 02 (ee-2012-256)", "Certificate id 0a (ee-legal)", "Certificate id 04 (ee-nokey)"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << " in\n" << r.out;
+    const Certificate cert = Certificate::decode(readBytes(pki("ee-2012-512.cer")));
+    EXPECT_NE(r.out.find(cert.thumbprint() + ", key on the token"), std::string::npos) << r.out;
+    const Certificate noKey = Certificate::decode(readBytes(pki("ee-nokey.cer")));
+    EXPECT_NE(r.out.find(noKey.thumbprint() + ", key not seen before login"), std::string::npos) << r.out;
+
+    tokens_.setFault("token-b", "removed");
+    const RunResult without = tool({"tokens"});
+    EXPECT_EQ(without.out.find("ZV Spare Token"), std::string::npos) << "a removed token is not listed";
+}
+
+TEST_F(TokenStoreTool, ImportLinksTheCertificateToItsKeyOnTheToken) {
+    const RunResult r = tool({"import", "--token", "ZV Spare Token", "--id", "0A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Certificate stored =
+        CertStore::openSystem("My", StoreAccess::ExistingReadOnly).findExisting(readBytes(pki("ee-legal.cer")));
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored.keyLink());
+    const TokenUri uri = TokenUri::parse(*stored.keyLink());
+    EXPECT_EQ(uri.token, "ZV Spare Token");
+    EXPECT_EQ(uri.serial, "ZVT0002");
+    EXPECT_EQ(uri.id, "\x0a");
+    EXPECT_EQ(uri.modulePath, fs::absolute(TestTokenFolder::modulePath()).string());
+    const RunResult list = tool({"list"});
+    EXPECT_NE(list.out.find("Key:      on a token"), std::string::npos) << list.out;
+    // The link opens the key, with the module named in it alone.
+    unsetenv("ZVPDF_PKCS11_MODULE");
+    EXPECT_TRUE(PrivateKey::openFor(stored, KeyAccess{u"24682468", false}));
+}
+
+TEST_F(TokenStoreTool, ImportFromATokenRefusesWhatItCannotLink) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"import", "--token", "ZVT0001"}, 2, "--id HEX"},
+        {{"import", "--token", "ZVT0001", "--id", "2"}, 2, "--id HEX"},
+        {{"import", "--token", "ZVT0001", "--id", "0g"}, 2, "--id HEX"},
+        {{"import", "--token", "ZVT0001", "--id", "02", "--store", "CA"}, 2, "My only"},
+        {{"import", "--token", "ZVT0001", "--id", "02", "--key", "k.pem"}, 2, "does not take --key"},
+        {{"import", "--token", "No Such Token", "--id", "02"}, 1, "no token \"No Such Token\""},
+        {{"import", "--token", "ZVT0001", "--id", "0b"}, 1, "no certificate with that id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(storeRoot() / "My") && !fs::is_empty(storeRoot() / "My")) << "nothing was stored";
+}

@@ -86,8 +86,17 @@ protected:
         return runProgram(argv, env);
     }
     std::vector<std::string> signArgs(const std::string& certificate, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args{"sign", "-i", path("in"), "-o", path("out"), "-e", path("err"), "-r",
-                                      path("logs"), "-c", TestPki::path(certificate).string()};
+        std::vector<std::string> args{"sign",
+                                      "-i",
+                                      path("in"),
+                                      "-o",
+                                      path("out"),
+                                      "-e",
+                                      path("err"),
+                                      "-r",
+                                      path("logs"),
+                                      "-c",
+                                      TestPki::path(certificate).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -102,10 +111,10 @@ protected:
         writeFile(scratch_ / "covered.bin", s.covered);
         writeFile(scratch_ / "sig.der", s.der);
         const std::string conf = "OPENSSL_CONF=" + hosttest::sh(TestPki::opensslConf()) + " openssl cms ";
-        const hosttest::Command cms = hosttest::run(
-            conf + "-verify -binary -inform DER -in " + hosttest::sh(scratch_ / "sig.der") + " -content " +
-            hosttest::sh(scratch_ / "covered.bin") + " -CAfile " + hosttest::sh(TestPki::path("ca-chain.pem")) +
-            " -purpose any -out /dev/null");
+        const hosttest::Command cms =
+            hosttest::run(conf + "-verify -binary -inform DER -in " + hosttest::sh(scratch_ / "sig.der") +
+                          " -content " + hosttest::sh(scratch_ / "covered.bin") + " -CAfile " +
+                          hosttest::sh(TestPki::path("ca-chain.pem")) + " -purpose any -out /dev/null");
         EXPECT_EQ(cms.exitCode, 0) << signedFile << ": " << cms.output;
         return hosttest::run(conf + "-cmsout -print -inform DER -in " + hosttest::sh(scratch_ / "sig.der")).output;
     }
@@ -135,8 +144,7 @@ TEST_P(TokenSigning, SignsWithTheKeyOnTheToken) {
     if (*c.format != '\0') extra = {"-C", "-F", c.format, "-u", TestPki::url("ZV_TSA_URL")};
     const ProgramResult r = util(signArgs(c.certificate, extra), {{"ZVPDF_PIN", TestTokenFolder::pinA}});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(logLines(onlyFile(scratch_ / "logs")),
-              (std::vector<std::string>{"a.pdf", kSigned, "b.pdf", kSigned}));
+    EXPECT_EQ(logLines(onlyFile(scratch_ / "logs")), (std::vector<std::string>{"a.pdf", kSigned, "b.pdf", kSigned}));
     for (const char* doc : {"a.pdf", "b.pdf"}) {
         SCOPED_TRACE(doc);
         const std::string structure = verifiedStructure(scratch_ / "out" / doc);
@@ -148,18 +156,17 @@ TEST_P(TokenSigning, SignsWithTheKeyOnTheToken) {
     EXPECT_EQ(tokens_.retriesLeft("token-a"), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, TokenSigning,
-    ::testing::Values(TokenSignCase{"Gost2001Bes", "ee-2001.cer", "01", ""},
-                      TokenSignCase{"Gost2012_256Bes", "ee-2012-256.cer", "02", ""},
-                      TokenSignCase{"Gost2012_512Bes", "ee-2012-512.cer", "03", ""},
-                      TokenSignCase{"Gost2001T", "ee-2001.cer", "01", "t"},
-                      TokenSignCase{"Gost2012_256T", "ee-2012-256.cer", "02", "t"},
-                      TokenSignCase{"Gost2012_512T", "ee-2012-512.cer", "03", "t"},
-                      TokenSignCase{"Gost2001XLongType1", "ee-2001.cer", "01", "xlt1"},
-                      TokenSignCase{"Gost2012_256XLongType1", "ee-2012-256.cer", "02", "xlt1"},
-                      TokenSignCase{"Gost2012_512XLongType1", "ee-2012-512.cer", "03", "xlt1"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, TokenSigning,
+                         ::testing::Values(TokenSignCase{"Gost2001Bes", "ee-2001.cer", "01", ""},
+                                           TokenSignCase{"Gost2012_256Bes", "ee-2012-256.cer", "02", ""},
+                                           TokenSignCase{"Gost2012_512Bes", "ee-2012-512.cer", "03", ""},
+                                           TokenSignCase{"Gost2001T", "ee-2001.cer", "01", "t"},
+                                           TokenSignCase{"Gost2012_256T", "ee-2012-256.cer", "02", "t"},
+                                           TokenSignCase{"Gost2012_512T", "ee-2012-512.cer", "03", "t"},
+                                           TokenSignCase{"Gost2001XLongType1", "ee-2001.cer", "01", "xlt1"},
+                                           TokenSignCase{"Gost2012_256XLongType1", "ee-2012-256.cer", "02", "xlt1"},
+                                           TokenSignCase{"Gost2012_512XLongType1", "ee-2012-512.cer", "03", "xlt1"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TokenEndToEnd, WrongPinIsTriedOnceForTheWholeBatch) {
     importFromToken("02");
@@ -192,9 +199,14 @@ TEST_F(TokenEndToEnd, TokenPulledOutMidBatchStopsTheRunAndLosesNothing) {
     EXPECT_EQ(names(scratch_ / "in"), docs);
     for (const auto& d : docs) EXPECT_EQ(readFile(scratch_ / "in" / d), hosttest::handmadePdf(1)) << d;
     const auto lines = logLines(onlyFile(scratch_ / "logs"));
-    ASSERT_EQ(lines.size(), 6u) << r.out << r.err;
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    // c.pdf finds no token; the run says it stopped there.
+    ASSERT_EQ(lines.size(), 7u) << all << r.out << r.err;
     EXPECT_EQ(lines[4], "c.pdf");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "d.pdf"), 0) << "the run went on after the token was gone";
+    EXPECT_NE(lines[5].find("0x8010000C"), std::string::npos) << all;
+    EXPECT_EQ(lines[6].rfind("[-] ", 0), 0u) << all;
+    EXPECT_NE(r.err.find("0x8010000C"), std::string::npos) << r.err;
     EXPECT_EQ(tokens_.retriesLeft("token-a"), 3);
 }
 

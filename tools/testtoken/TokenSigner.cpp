@@ -27,24 +27,30 @@ struct BioFree {
 
 }  // namespace
 
+// The functional reference of the module, given back when the module is
+// unloaded or the process ends (before OpenSSL's own cleanup, which was
+// registered earlier).
+struct EngineReference {
+    ENGINE* engine;
+    ~EngineReference() {
+        if (engine != nullptr) ENGINE_finish(engine);
+    }
+};
+
 bool loadGostEngine() {
     // The module lives in a process that may have loaded the engine already
-    // (the product does): ENGINE_by_id then hands out the same engine. The
-    // reference is kept for the life of the process.
-    static const bool loaded = [] {
+    // (the product does): ENGINE_by_id then hands out the same engine.
+    static const EngineReference reference{[]() -> ENGINE* {
         OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
         ENGINE_load_builtin_engines();
         ENGINE* engine = ENGINE_by_id("gost");
-        if (engine == nullptr) return false;
-        if (ENGINE_init(engine) != 1) {
-            ENGINE_free(engine);
-            return false;
-        }
-        ENGINE_set_default(engine, ENGINE_METHOD_ALL & ~ENGINE_METHOD_RAND);
-        ENGINE_free(engine);  // the functional reference of ENGINE_init stays
-        return true;
-    }();
-    return loaded;
+        if (engine == nullptr) return nullptr;
+        const bool initialised = ENGINE_init(engine) == 1;
+        if (initialised) ENGINE_set_default(engine, ENGINE_METHOD_ALL & ~ENGINE_METHOD_RAND);
+        ENGINE_free(engine);  // the structural reference; ENGINE_init's stays
+        return initialised ? engine : nullptr;
+    }()};
+    return reference.engine != nullptr;
 }
 
 std::string signDigest(const std::filesystem::path& keyFile, const std::string& digest) {
