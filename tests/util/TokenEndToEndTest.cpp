@@ -183,6 +183,8 @@ TEST_F(TokenEndToEnd, WrongPinIsTriedOnceForTheWholeBatch) {
     ASSERT_EQ(right.status, 0) << right.out << right.err;
     EXPECT_EQ(names(scratch_ / "out"), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
     EXPECT_EQ(tokens_.retriesLeft("token-a"), 3) << "the right PIN gives the tries back";
+    EXPECT_NE(right.err.find("tries are counted down"), std::string::npos) << "no warning of the try spent:\n"
+                                                                           << right.err;
 }
 
 TEST_F(TokenEndToEnd, TokenPulledOutMidBatchStopsTheRunAndLosesNothing) {

@@ -26,7 +26,7 @@ struct SignOperation {
     const TokenObject* key = nullptr;
     std::optional<RunningDigest> digest;  // the mechanisms that hash here
     std::string collected;                // raw mechanisms: the digest given
-    bool multiPart = false;
+    bool updated = false;
 };
 
 struct Session {
@@ -483,7 +483,7 @@ CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_B
     Session* session = nullptr;
     if (const CK_RV rv = sessionOf(m, handle, session); rv != CKR_OK) return rv;
     if (!session->sign) return CKR_OPERATION_NOT_INITIALIZED;
-    if (session->sign->multiPart) return CKR_OPERATION_ACTIVE;
+    if (session->sign->updated) return CKR_OPERATION_ACTIVE;
     if (data == nullptr && dataLength != 0) {
         session->sign.reset();
         return CKR_ARGUMENTS_BAD;
@@ -510,21 +510,21 @@ CK_RV sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_B
     return finishSign(m, *session, signature, length);
 }
 
-CK_RV signUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
+CK_RV signUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR chunk, CK_ULONG chunkLength) {
     Module& m = module();
     const std::lock_guard guard(m.lock);
     Session* session = nullptr;
     if (const CK_RV rv = sessionOf(m, handle, session); rv != CKR_OK) return rv;
     if (!session->sign) return CKR_OPERATION_NOT_INITIALIZED;
-    if (part == nullptr && partLength != 0) {
+    if (chunk == nullptr && chunkLength != 0) {
         session->sign.reset();
         return CKR_ARGUMENTS_BAD;
     }
-    session->sign->multiPart = true;
+    session->sign->updated = true;
     if (session->sign->digest)
-        session->sign->digest->update(part, partLength);
+        session->sign->digest->update(chunk, chunkLength);
     else
-        session->sign->collected.append(reinterpret_cast<const char*>(part), partLength);
+        session->sign->collected.append(reinterpret_cast<const char*>(chunk), chunkLength);
     return CKR_OK;
 }
 
