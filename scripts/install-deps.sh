@@ -14,7 +14,7 @@ apt-get install -y -qq --no-install-recommends \
   ca-certificates build-essential g++ cmake make pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libsqlite3-dev nlohmann-json3-dev \
-  libssl-dev openssl libengine-gost-openssl \
+  libssl-dev openssl libengine-gost-openssl libp11-kit-dev \
   libcurl4-openssl-dev \
   libqpdf-dev qpdf poppler-utils \
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core mupdf-tools \

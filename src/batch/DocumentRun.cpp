@@ -75,9 +75,11 @@ bool refusesEveryDocument(const ScriptResult& result) {
     namespace win = Zarvena::win;
     if (result.kind != ScriptResult::Kind::Text) return false;
     // A wrong PIN tried again locks the token after a few tries; a refused
-    // prompt would be refused again.
+    // prompt would be refused again; a token not in its reader is not there
+    // for the next document either.
     return result.code == win::SCARD_W_WRONG_CHV || result.code == win::SCARD_W_CHV_BLOCKED ||
-           result.code == win::hresultFromWin32(win::ERROR_CANCELLED);
+           result.code == win::hresultFromWin32(win::ERROR_CANCELLED) || result.code == win::SCARD_W_REMOVED_CARD ||
+           result.code == win::SCARD_E_NO_SMARTCARD;
 }
 
 DocumentOutcome signDocument(const HostDocumentFactory& factory, const std::filesystem::path& path,

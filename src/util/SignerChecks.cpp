@@ -7,6 +7,7 @@
 #include "pki/certificates/CertStore.h"
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
+#include "pki/tokens/TokenUri.h"
 #include "zvlib/WinError.h"
 
 namespace zv::util {
@@ -39,6 +40,7 @@ bool keyNeedsPin(const pki::Certificate& certificate) {
         const pki::CertStore my = pki::CertStore::openSystem("My", pki::StoreAccess::ExistingReadOnly);
         const pki::Certificate stored = my.findExisting(certificate.encoding());
         if (!stored || !stored.keyLink()) return false;
+        if (pki::TokenUri::isTokenLink(*stored.keyLink())) return true;  // a token always asks
         return pki::KeyFile::load(pki::KeyLink::toPath(*stored.keyLink())).encrypted();
     } catch (const std::exception&) {
         return false;

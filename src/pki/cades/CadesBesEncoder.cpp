@@ -1,17 +1,21 @@
 #include "pki/cades/CadesBesEncoder.h"
 
 #include <openssl/cms.h>
+#include <openssl/err.h>
 #include <openssl/ess.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <optional>
 #include <string>
 
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
+#include "pki/keys/KeyError.h"
 #include "pki/openssl/GostEngine.h"
 #include "pki/openssl/OpenSslError.h"
+#include "pki/tokens/TokenSigner.h"
 #include "zvlib/WinError.h"
 
 namespace zv::pki::cades {
@@ -87,8 +91,15 @@ void CadesBesEncoder::update(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> CadesBesEncoder::finish() {
     if (state_->finished) fail(win::NTE_BAD_DATA, "the message is complete");
     state_->finished = true;
-    if (CMS_dataFinal(state_->cms.get(), state_->content.get()) != 1)
+    takeTokenSignFailure();
+    if (CMS_dataFinal(state_->cms.get(), state_->content.get()) != 1) {
+        // A key on a token says why it did not sign (removed, locked, ...).
+        if (std::optional<KeyError> failure = takeTokenSignFailure()) {
+            ERR_clear_error();
+            throw *failure;
+        }
         fail(win::NTE_FAIL, "the message cannot be signed");
+    }
     state_->content.reset();
     return encodeCms(state_->cms.get());
 }

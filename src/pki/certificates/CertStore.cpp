@@ -282,7 +282,7 @@ Certificate CertStore::findExisting(std::span<const std::uint8_t> der) const {
 Certificate CertStore::add(std::span<const std::uint8_t> der, const std::optional<std::string>& keyLink) {
     if (!handle_->writable) throw PkiError(E_ACCESSDENIED, "the certificate store " + name() + " is read-only");
     const Certificate decoded = Certificate::decode(der);
-    if (keyLink) KeyLink::toPath(*keyLink);  // refuse a malformed link before writing anything
+    if (keyLink) KeyLink::check(*keyLink);  // refuse a malformed link before writing anything
 
     const fs::path file = handle_->folder / (decoded.thumbprint() + ".cer");
     std::optional<std::vector<std::uint8_t>> current;

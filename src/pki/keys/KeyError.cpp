@@ -25,6 +25,20 @@ std::uint32_t keyFailureCode(KeyFailure failure) {
             return SCARD_W_WRONG_CHV;
         case KeyFailure::KeyMismatch:
             return NTE_BAD_PUBLIC_KEY;
+        case KeyFailure::TokenModuleMissing:
+            return NTE_PROV_DLL_NOT_FOUND;
+        case KeyFailure::TokenAbsent:
+            return SCARD_E_NO_SMARTCARD;
+        case KeyFailure::TokenRemoved:
+            return SCARD_W_REMOVED_CARD;
+        case KeyFailure::TokenKeyMissing:
+            return SCARD_E_NO_KEY_CONTAINER;
+        case KeyFailure::PinLocked:
+            return SCARD_W_CHV_BLOCKED;
+        case KeyFailure::MechanismUnsupported:
+            return NTE_BAD_ALGID;
+        case KeyFailure::TokenFailure:
+            return SCARD_F_INTERNAL_ERROR;
     }
     return NTE_FAIL;
 }

@@ -1,6 +1,7 @@
 #include "pki/keys/KeyLink.h"
 
 #include "pki/keys/KeyError.h"
+#include "pki/tokens/TokenUri.h"
 
 namespace zv::pki {
 namespace {
@@ -25,6 +26,13 @@ std::filesystem::path KeyLink::toPath(std::string_view link) {
     if (path.empty() || path.front() != '/' || hasLineBreak(path) || path.find('\0') != std::string_view::npos)
         throw KeyError(KeyFailure::BadKeyLink, "the key link does not name an absolute path");
     return std::filesystem::path(std::string(path));
+}
+
+void KeyLink::check(std::string_view link) {
+    if (TokenUri::isTokenLink(link))
+        TokenUri::parse(link);
+    else
+        toPath(link);
 }
 
 }  // namespace zv::pki

@@ -15,6 +15,8 @@
 #include "pki/keys/KeyLink.h"
 #include "pki/keys/PinPrompt.h"
 #include "pki/openssl/LoadGost.h"
+#include "pki/tokens/TokenKey.h"
+#include "pki/tokens/TokenUri.h"
 
 namespace zv::pki {
 
@@ -24,6 +26,7 @@ PrivateKey PrivateKey::openFor(const Certificate& certificate, const KeyAccess& 
     loadGost();
     const std::optional<std::string>& link = certificate.keyLink();
     if (!link) throw KeyError(KeyFailure::NoKeyLink, "the certificate has no link to a private key");
+    if (TokenUri::isTokenLink(*link)) return openTokenKey(certificate, *link, access);
     const KeyFile file = KeyFile::load(KeyLink::toPath(*link));
 
     PrivateKey key;

@@ -30,6 +30,9 @@ public:
     //     Windows-1251 (the copy is wiped after use), decrypts it; with no PIN,
     //     the process-wide prompt is asked when access.allowPrompt is set and
     //     one is installed, else it fails (PinRequired)
+    //   key on a token ("pkcs11:" link, see TokenUri): the token is found
+    //     and logged in to with the PIN given or prompted as above (a wrong
+    //     PIN is tried once); the key signs on the token
     // The key must be the certificate's (KeyMismatch otherwise). The GOST
     // engine is loaded first. Throws KeyError (see KeyFailure) or PkiError.
     static PrivateKey openFor(const Certificate& certificate, const KeyAccess& access);

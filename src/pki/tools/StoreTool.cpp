@@ -29,6 +29,8 @@
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
 #include "pki/keys/PrivateKey.h"
+#include "pki/tokens/TokenCatalog.h"
+#include "pki/tokens/TokenUri.h"
 #include "pki/tools/KeyAlgorithmName.h"
 #include "pki/tools/KeyRequest.h"
 #include "pki/tools/RequestSubject.h"
@@ -176,7 +178,7 @@ int StoreTool::run(const std::vector<std::string>& args) {
     static const std::set<std::string> valued{"key",      "pin",    "pin-env",   "store", "p12-pass", "p12-pass-env",
                                               "cn",       "out",    "algorithm", "inn",   "ogrn",     "ogrnip",
                                               "snils",    "org",    "org-unit",  "title", "email",    "street",
-                                              "locality", "region", "country"};
+                                              "locality", "region", "country",   "token", "id"};
     static const std::set<std::string> flags{"no-pin"};
     try {
         Options options;
@@ -213,7 +215,8 @@ int StoreTool::run(const std::vector<std::string>& args) {
                 options.positional.push_back(arg);
             }
         }
-        if (options.command == "import") return import(options);
+        if (options.command == "import") return options.get("token") ? importFromToken(options) : import(options);
+        if (options.command == "tokens") return tokens(options);
         if (options.command == "list") return list(options);
         if (options.command == "remove") return remove(options);
         if (options.command == "trust") return trust(options);
@@ -281,6 +284,72 @@ void warnPlainKey(std::ostream& err, const std::string& thumbprint) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string hexText(const std::string& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        text += digits[static_cast<unsigned char>(c) >> 4];
+        text += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+int StoreTool::tokens(const Options& options) {
+    options.allow(0, {});
+    const std::vector<TokenEntry> entries = listTokens();
+    if (entries.empty()) out_ << "No token is inserted.\n";
+    for (const TokenEntry& token : entries) {
+        out_ << "Token: " << token.label << "\n"
+             << "  Serial number: " << token.serial << "\n"
+             << "  Maker, model:  " << token.manufacturer << ", " << token.model << "\n"
+             << "  Module:        " << token.module << "\n";
+        if (token.pinLocked)
+            out_ << "  PIN:           locked\n";
+        else if (token.pinFinalTry)
+            out_ << "  PIN:           one try left\n";
+        else if (token.pinCountLow)
+            out_ << "  PIN:           a wrong PIN was given before\n";
+        if (token.certificates.empty()) out_ << "  No certificates.\n";
+        for (const TokenCertificate& c : token.certificates) {
+            out_ << "  Certificate id " << hexText(c.id) << " (" << c.label << ")";
+            try {
+                const Certificate certificate = Certificate::decode(c.der);
+                out_ << ": " << utf8(certificate.simpleDisplayName(NameOf::Subject)) << ", thumbprint "
+                     << certificate.thumbprint();
+            } catch (const PkiError&) {
+                out_ << ": not a certificate this tool reads";
+            }
+            out_ << (c.keyVisible ? ", key on the token" : ", key not seen before login") << "\n";
+        }
+    }
+    return ExitOk;
+}
+
+int StoreTool::importFromToken(const Options& options) {
+    options.allow(0, {"token", "id", "store"});
+    const std::string storeName = options.store("My");
+    if (storeName != "My") throw UsageError("a token certificate with its key goes into My only");
+    const std::optional<std::string> idText = options.get("id");
+    if (!idText || idText->empty() || idText->size() % 2 != 0 ||
+        idText->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError("--token needs --id HEX (the certificate's CKA_ID, an even number of hex digits)");
+    std::string id;
+    for (std::size_t i = 0; i < idText->size(); i += 2)
+        id.push_back(static_cast<char>(std::stoi(idText->substr(i, 2), nullptr, 16)));
+    const LinkedTokenCertificate found = tokenCertificate(*options.get("token"), id);
+    const Certificate decoded = Certificate::decode(found.der);
+    warnAbout(err_, decoded);
+    CertStore my = CertStore::openSystem("My", StoreAccess::ReadWrite);
+    const Certificate stored = my.add(found.der, found.keyLink);
+    out_ << "Imported " << stored.thumbprint() << " (" << utf8(stored.simpleDisplayName(NameOf::Subject))
+         << ") into My, its key on the token: " << found.keyLink << "\n";
+    return ExitOk;
+}
 
 int StoreTool::import(const Options& options) {
     options.allow(1, {"key", "pin", "pin-env", "store", "p12-pass", "p12-pass-env"});
@@ -374,6 +443,7 @@ namespace {
 // "none", "PIN-protected", "no PIN", or why the linked key cannot be used.
 std::string keyState(const Certificate& certificate) {
     if (!certificate.keyLink()) return "none";
+    if (TokenUri::isTokenLink(*certificate.keyLink())) return "on a token";
     try {
         return KeyFile::load(KeyLink::toPath(*certificate.keyLink())).encrypted() ? "PIN-protected" : "no PIN";
     } catch (const KeyError& e) {
@@ -571,10 +641,19 @@ void StoreTool::help() {
             "      The PIN opens a PIN-protected key; a plain key is stored protected by it.\n"
             "      Warns (without failing) of a certificate expired or not yet valid, a\n"
             "      key that is not GOST, and a private key stored without a PIN.\n"
+            "  import --token LABEL|SERIAL --id HEX\n"
+            "      Adds the certificate with CKA_ID HEX on a PKCS #11 token to My, its\n"
+            "      key linked where it stays: on the token (a pkcs11: link naming the\n"
+            "      token, the key id and the module). Signing asks for the token's PIN.\n"
+            "  tokens\n"
+            "      Lists the tokens present in the PKCS #11 modules ($ZVPDF_PKCS11_MODULE,\n"
+            "      else p11-kit's configured ones) and the certificates on each, with\n"
+            "      their ids for 'import --token'.\n"
             "  list [--store S]\n"
             "      Shows thumbprint, subject, issuer, validity (marked expired or not yet\n"
             "      valid), key algorithm and private key (none, PIN-protected or no PIN)\n"
-            "      of each certificate; for My also how many keys made by 'request' wait\n"
+            "      of each certificate (a key on a token shows as such); for My also how many keys made by 'request' "
+            "wait\n"
             "      for their certificates.\n"
             "  remove THUMBPRINT [--store S]\n"
             "      Removes a certificate, its key link and the key copy made by import.\n"

@@ -25,6 +25,8 @@ public:
 private:
     struct Options;
     int import(const Options& options);
+    int importFromToken(const Options& options);
+    int tokens(const Options& options);
     int list(const Options& options);
     int remove(const Options& options);
     int trust(const Options& options);

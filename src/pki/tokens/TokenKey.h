@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "pki/keys/PrivateKey.h"
+
+namespace zv::pki {
+
+class Certificate;
+
+// Opens the key a "pkcs11:" link names (PrivateKey::openFor does for such
+// links): finds the token, logs in with the PIN of `access` or of the PIN
+// prompt (a wrong PIN is tried once), finds the key by its id and gives the
+// certificate's public key bound to it. Throws KeyError.
+PrivateKey openTokenKey(const Certificate& certificate, std::string_view link, const KeyAccess& access);
+
+}  // namespace zv::pki
