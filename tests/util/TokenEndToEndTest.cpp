@@ -8,6 +8,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "ProgramRun.h"
+#include "ScratchSigner.h"
 #include "batch/BatchTestSupport.h"
 #include "host/HostTestSupport.h"
 #include "pki/TestTokenFolder.h"
@@ -52,17 +53,11 @@ class TokenEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const auto* d : {"in", "home"}) fs::create_directories(scratch_ / d);
-        env_ = {{"ZVPDF_INSTALL_DIR", ZV_INSTALL_DIR},
-                {"ZVPDF_STORE", (scratch_ / "store").string()},
-                {"ZVPDF_USER_HIVE", (scratch_ / "user.db").string()},
-                {"HOME", (scratch_ / "home").string()},
-                {"TMPDIR", scratch_.path().string()},
-                {"OPENSSL_CONF", TestPki::opensslConf().string()},
-                {"ZV_TEST_TOKEN_DIR", tokens_.root().string()},
-                {"ZVPDF_PKCS11_MODULE", std::nullopt},
-                {"ZVPDF_PIN", std::nullopt}};
-        store({"trust", TestPki::path("root.cer").string()});
-        store({"import", TestPki::path("ca.cer").string(), "--store", "CA"});
+        env_ = scratchEnvironment(scratch_.path());
+        env_["ZV_TEST_TOKEN_DIR"] = tokens_.root().string();
+        env_["ZVPDF_PKCS11_MODULE"] = std::nullopt;
+        runStore(env_, {"trust", TestPki::path("root.cer").string()});
+        runStore(env_, {"import", TestPki::path("ca.cer").string(), "--store", "CA"});
     }
 
     void store(const std::vector<std::string>& arguments, EnvChanges extra = {}) {
