@@ -58,7 +58,9 @@ Bytes concatenated(std::initializer_list<const char*> names) {
     return sorted(std::move(list));
 }
 
-std::string thumbprintOf(const char* name) { return zv::pki::Certificate::decode(testsupport::pkiBytes(name)).thumbprint(); }
+std::string thumbprintOf(const char* name) {
+    return zv::pki::Certificate::decode(testsupport::pkiBytes(name)).thumbprint();
+}
 
 void writeFile(const fs::path& file, const Bytes& bytes) {
     fs::create_directories(file.parent_path());
@@ -84,7 +86,9 @@ TEST_F(UserTrustTest, EveryStoreChangeCountsAtTheNextLoad) {
     const fs::path userRoot = dir_ / "store" / "Root";
     const std::vector<Case> cases = {
         {"a root added",
-         [] { CertStore::openSystem("Root", StoreAccess::ReadWrite).add(testsupport::pkiBytes("ee-2012-256.cer"), {}); },
+         [] {
+             CertStore::openSystem("Root", StoreAccess::ReadWrite).add(testsupport::pkiBytes("ee-2012-256.cer"), {});
+         },
          {"root.cer", "ee-2012-256.cer"},
          {"ca.cer"}},
         {"the root removed",

@@ -70,10 +70,12 @@ TEST_F(CertStoreTest, KeptParsesFollowEveryChangeOfTheFiles) {
     const std::vector<Case> cases = {
         {"the file rewritten in place with another certificate",
          [&] { writeBytes(file, std::string(ee512.begin(), ee512.end())); }, thumbprint512, std::nullopt},
-        {"the file replaced by another one", [&] {
+        {"the file replaced by another one",
+         [&] {
              writeBytes(folder / "new.tmp", std::string(ee512.begin(), ee512.end()));
              fs::rename(folder / "new.tmp", file);
-         }, thumbprint512, std::nullopt},
+         },
+         thumbprint512, std::nullopt},
         {"a key link added",
          [&] { CertStore::openSystem("My", StoreAccess::ReadWrite).add(ee256, std::string("file:/keys/256.pem")); },
          thumbprint256, std::string("file:/keys/256.pem")},
@@ -84,13 +86,15 @@ TEST_F(CertStoreTest, KeptParsesFollowEveryChangeOfTheFiles) {
         CertStore::openSystem("My", StoreAccess::ReadWrite).add(ee256, std::nullopt);
         settleFolder(folder);
         for (const char* when : {"read", "kept"}) {
-            const std::vector<Certificate> read = CertStore::openSystem("My", StoreAccess::ExistingReadOnly).certificates();
+            const std::vector<Certificate> read =
+                CertStore::openSystem("My", StoreAccess::ExistingReadOnly).certificates();
             EXPECT_EQ(thumbprints(read), std::vector<std::string>{thumbprint256}) << when;
         }
         c.apply();
         for (const char* when : {"just after the change", "once settled"}) {
             if (std::string(when) == "once settled") settleFolder(folder);
-            const std::vector<Certificate> read = CertStore::openSystem("My", StoreAccess::ExistingReadOnly).certificates();
+            const std::vector<Certificate> read =
+                CertStore::openSystem("My", StoreAccess::ExistingReadOnly).certificates();
             ASSERT_EQ(read.size(), 1u) << when;
             EXPECT_EQ(read[0].thumbprint(), c.thumbprint) << when;
             EXPECT_EQ(read[0].keyLink(), c.keyLink) << when;

@@ -179,7 +179,8 @@ const ChunkCase kChunkCases[] = {
     {"two_full_and_ten", {8192, 8192, 10}, {{8192, false}, {8192, false}, {10, true}}},
     {"empty_chunk_between", {8192, 0, 5}, {{8192, false}, {5, true}}},
     {"empty_chunk_last", {7, 0}, {{7, false}, {0, true}}},
-    {"full_chunks_pass_whole", {zv::plugin::kChunkSize, zv::plugin::kChunkSize, 1},
+    {"full_chunks_pass_whole",
+     {zv::plugin::kChunkSize, zv::plugin::kChunkSize, 1},
      {{zv::plugin::kChunkSize, false}, {zv::plugin::kChunkSize, false}, {1, true}}},
 };
 

@@ -74,8 +74,7 @@ fs::path fileOf(const json& v, const std::string& key, const fs::path& folder) {
 }
 
 bool isHandlerField(const std::string& f) {
-    return f == "CN" || f == "DN" || f == "ValidityPeriod" || f == "SerialNumber" || f == "Reason" ||
-           f == "Location";
+    return f == "CN" || f == "DN" || f == "ValidityPeriod" || f == "SerialNumber" || f == "Reason" || f == "Location";
 }
 
 const std::u16string* factOf(const std::u16string& name, const SignerFacts& f) {

@@ -40,10 +40,10 @@ struct SignerFacts {
 using TemplateBox = std::array<double, 4>;
 
 struct TemplateText {
-    std::u16string text;   // literal with placeholders; empty when field is set
-    std::string field;     // one of the handler's own: CN, DN, ValidityPeriod, SerialNumber, Reason, Location
+    std::u16string text;  // literal with placeholders; empty when field is set
+    std::string field;    // one of the handler's own: CN, DN, ValidityPeriod, SerialNumber, Reason, Location
     TemplateBox box{};
-    int fontSize = 0;      // points; 0: the largest that fits
+    int fontSize = 0;  // points; 0: the largest that fits
 };
 
 struct TemplateImage {

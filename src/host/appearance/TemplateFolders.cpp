@@ -7,7 +7,6 @@
 #include <map>
 #include <sstream>
 
-
 namespace zv::host {
 namespace {
 

@@ -38,7 +38,7 @@ struct TemplateListing {
 
 // Every template the folders hold, by name; a name in an earlier folder
 // hides the same name in a later one.
-ZV_EXPORT std::vector<TemplateListing> listTemplates(const std::vector<std::filesystem::path>& folders =
-                                                         templateFolders());
+ZV_EXPORT std::vector<TemplateListing> listTemplates(
+    const std::vector<std::filesystem::path>& folders = templateFolders());
 
 }  // namespace zv::host

@@ -58,7 +58,8 @@ std::u16string handlerField(const std::string& field, const SignerFacts& f) {
 
 // Width and height of a baseline or progressive JPEG from its frame header.
 std::optional<std::pair<int, int>> jpegSize(const std::string& bytes) {
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xD8)
         return std::nullopt;
     std::size_t at = 2;
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -98,8 +99,7 @@ QPDFObjectHandle withPicture(QPDF& qpdf, QPDFObjectHandle content, const Templat
         resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
     resources.getKey("/XObject").replaceKey("/ZvPreviewPicture", picture);
     const auto data = content.getStreamData(qpdf_dl_all);
-    const std::string drawn =
-        place + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    const std::string drawn = place + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     content.replaceStreamData(drawn, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     return content;
 }
@@ -212,8 +212,8 @@ void writeTemplatePreview(const StampTemplate& stamp, double width, double heigh
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&qpdf, "q 1 0 0 1 " + num(kMargin) + " " + num(kMargin) +
-                                                                        " cm /Stamp Do Q\n"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                     &qpdf, "q 1 0 0 1 " + num(kMargin) + " " + num(kMargin) + " cm /Stamp Do Q\n"));
     QPDFWriter writer(qpdf, pdf.c_str());
     writer.write();
 }
@@ -229,8 +229,7 @@ void renderPreview(const fs::path& pdf, const fs::path& png) {
     if (::posix_spawnp(&pid, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0)
         throw TemplateError("pdftoppm cannot be run (it comes with poppler-utils)");
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw TemplateError("pdftoppm could not render the preview");
     if (stem + ".png" != png.string()) {
         std::error_code e;

@@ -41,7 +41,8 @@ std::u16string attribute(const X509_NAME* name, const ASN1_OBJECT* type) {
     const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
     if (length < 0) return {};
     std::unique_ptr<unsigned char, void (*)(void*)> owned(utf8, [](void* p) { OPENSSL_free(p); });
-    return Zarvena::text::utf8ToUtf16(std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
+    return Zarvena::text::utf8ToUtf16(
+        std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length)));
 }
 
 std::u16string attribute(const X509_NAME* name, const char* oid) {
@@ -66,8 +67,8 @@ SignerFacts signerFacts(std::span<const std::uint8_t> der, std::time_t signingTi
     f.inn = attribute(subject, "1.2.643.100.4");  // the organisation's INN
     if (f.inn.empty()) f.inn = attribute(subject, "1.2.643.3.131.1.1");
     const ASN1_INTEGER* serial = X509_get0_serialNumber(x509.get());
-    f.serial = Zarvena::text::utf8ToUtf16(
-        zv::toHex(std::span<const std::uint8_t>(ASN1_STRING_get0_data(serial), static_cast<std::size_t>(ASN1_STRING_length(serial)))));
+    f.serial = Zarvena::text::utf8ToUtf16(zv::toHex(std::span<const std::uint8_t>(
+        ASN1_STRING_get0_data(serial), static_cast<std::size_t>(ASN1_STRING_length(serial)))));
     f.validFrom = dayOf(X509_get0_notBefore(x509.get()));
     f.validTo = dayOf(X509_get0_notAfter(x509.get()));
     std::tm local{};
@@ -79,8 +80,8 @@ SignerFacts signerFacts(std::span<const std::uint8_t> der, std::time_t signingTi
     return f;
 }
 
-TemplatedAppearance templatedAppearance(const std::string& name, const SignerFacts& facts, double width,
-                                        double height, int rotation) {
+TemplatedAppearance templatedAppearance(const std::string& name, const SignerFacts& facts, double width, double height,
+                                        int rotation) {
     const StampTemplate t = findTemplate(name);
     // The handler lays a turned page's stamp out in the turned field.
     if (rotation == 90 || rotation == 270) std::swap(width, height);

@@ -420,10 +420,10 @@ FieldOutcome FieldSigner::sign(PdfDocument& document, FieldRequest& request) {
     const IncrementalUpdate::Bytes bytes = update.build();
 
     const bool flushNow = host_.options().flushEachSave;
-    const SignedFileWriter::Placement placement = !request.signedCopy.empty() ? SignedFileWriter::Placement::SeparateFile
-                                                  : host_.options().signInPlace
-                                                      ? SignedFileWriter::Placement::AppendInPlace
-                                                      : SignedFileWriter::Placement::TemporaryCopy;
+    const SignedFileWriter::Placement placement =
+        !request.signedCopy.empty()   ? SignedFileWriter::Placement::SeparateFile
+        : host_.options().signInPlace ? SignedFileWriter::Placement::AppendInPlace
+                                      : SignedFileWriter::Placement::TemporaryCopy;
     try {
         SignedFileWriter::write(
             document, bytes,

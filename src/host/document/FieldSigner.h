@@ -29,8 +29,8 @@ struct ZV_EXPORT FieldRequest {
     std::optional<std::array<double, 4>> rect;
     std::string fieldName;  // UTF-8; empty: the next free "SignatureN"
     std::u16string reason, location, contact;
-    int certifyPermission = 0;  // 1..3: a certifying signature with DocMDP /P
-    bool lock = false;          // the field is made read-only
+    int certifyPermission = 0;         // 1..3: a certifying signature with DocMDP /P
+    bool lock = false;                 // the field is made read-only
     std::optional<WidgetFrame> frame;  // a new field's colours; an existing one keeps its own
     // The user road: the handler asks the user for the certificate, the
     // form and the appearance in its own dialog instead of reading script

@@ -118,7 +118,7 @@ std::atomic<bool> anyParsed{false};
 // The certificate of a file parsed before and unchanged since (a batch
 // looks up the same signer for every document); nullopt otherwise.
 std::optional<std::pair<std::vector<std::uint8_t>, X509Ptr>> parsedBefore(const fs::path& file,
-                                                                           const struct stat& info) {
+                                                                          const struct stat& info) {
     if (!anyParsed.load(std::memory_order_acquire)) return std::nullopt;
     ParsedFiles& parsed = parsedFiles();
     const std::lock_guard lock(parsed.mutex);
