@@ -58,6 +58,14 @@ void padded(CK_UTF8CHAR* field, std::size_t size, const std::string& text) {
 
 Slot* slotOf(Module& m, CK_SLOT_ID id) { return id < m.slots.size() ? &m.slots[id] : nullptr; }
 
+// The slot holding a token, or the reason there is none.
+CK_RV presentSlot(Module& m, CK_SLOT_ID id, const Slot*& slot) {
+    if (!m.initialized) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    slot = slotOf(m, id);
+    if (slot == nullptr) return CKR_SLOT_ID_INVALID;
+    return slot->present() ? CKR_OK : CKR_TOKEN_NOT_PRESENT;
+}
+
 void dropSessionsOf(Module& m, CK_SLOT_ID slot) {
     std::erase_if(m.sessions, [&](const auto& entry) { return entry.second.slot == slot; });
     m.loggedIn[slot] = false;
@@ -195,10 +203,8 @@ CK_RV getSlotInfo(CK_SLOT_ID id, CK_SLOT_INFO_PTR info) {
 CK_RV getTokenInfo(CK_SLOT_ID id, CK_TOKEN_INFO_PTR info) {
     Module& m = module();
     const std::lock_guard guard(m.lock);
-    if (!m.initialized) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    const Slot* slot = slotOf(m, id);
-    if (slot == nullptr) return CKR_SLOT_ID_INVALID;
-    if (!slot->present()) return CKR_TOKEN_NOT_PRESENT;
+    const Slot* slot = nullptr;
+    if (const CK_RV rv = presentSlot(m, id, slot); rv != CKR_OK) return rv;
     if (info == nullptr) return CKR_ARGUMENTS_BAD;
     std::memset(info, 0, sizeof *info);
     padded(info->label, sizeof info->label, slot->label);
@@ -224,10 +230,8 @@ CK_RV getTokenInfo(CK_SLOT_ID id, CK_TOKEN_INFO_PTR info) {
 CK_RV getMechanismList(CK_SLOT_ID id, CK_MECHANISM_TYPE_PTR list, CK_ULONG_PTR count) {
     Module& m = module();
     const std::lock_guard guard(m.lock);
-    if (!m.initialized) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    const Slot* slot = slotOf(m, id);
-    if (slot == nullptr) return CKR_SLOT_ID_INVALID;
-    if (!slot->present()) return CKR_TOKEN_NOT_PRESENT;
+    const Slot* slot = nullptr;
+    if (const CK_RV rv = presentSlot(m, id, slot); rv != CKR_OK) return rv;
     if (count == nullptr) return CKR_ARGUMENTS_BAD;
     const auto mechanisms = slot->mechanisms();
     if (list == nullptr) {
@@ -246,10 +250,8 @@ CK_RV getMechanismList(CK_SLOT_ID id, CK_MECHANISM_TYPE_PTR list, CK_ULONG_PTR c
 CK_RV getMechanismInfo(CK_SLOT_ID id, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO_PTR info) {
     Module& m = module();
     const std::lock_guard guard(m.lock);
-    if (!m.initialized) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    const Slot* slot = slotOf(m, id);
-    if (slot == nullptr) return CKR_SLOT_ID_INVALID;
-    if (!slot->present()) return CKR_TOKEN_NOT_PRESENT;
+    const Slot* slot = nullptr;
+    if (const CK_RV rv = presentSlot(m, id, slot); rv != CKR_OK) return rv;
     if (info == nullptr) return CKR_ARGUMENTS_BAD;
     const auto mechanisms = slot->mechanisms();
     if (std::find(mechanisms.begin(), mechanisms.end(), type) == mechanisms.end()) return CKR_MECHANISM_INVALID;
@@ -263,10 +265,8 @@ CK_RV getMechanismInfo(CK_SLOT_ID id, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO_
 CK_RV openSession(CK_SLOT_ID id, CK_FLAGS flags, void*, CK_NOTIFY, CK_SESSION_HANDLE_PTR handle) {
     Module& m = module();
     const std::lock_guard guard(m.lock);
-    if (!m.initialized) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    const Slot* slot = slotOf(m, id);
-    if (slot == nullptr) return CKR_SLOT_ID_INVALID;
-    if (!slot->present()) return CKR_TOKEN_NOT_PRESENT;
+    const Slot* slot = nullptr;
+    if (const CK_RV rv = presentSlot(m, id, slot); rv != CKR_OK) return rv;
     if (!(flags & CKF_SERIAL_SESSION)) return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
     if (flags & CKF_RW_SESSION) return CKR_TOKEN_WRITE_PROTECTED;
     if (handle == nullptr) return CKR_ARGUMENTS_BAD;
