@@ -12,23 +12,8 @@
 namespace zv::core {
 namespace {
 
-// A write within the same tick of the file system's clock leaves the times
-// as they were: a state is trusted only when its times are older than this.
-constexpr time_t kSettleSeconds = 2;
-
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool recent(const timespec& t, time_t now) { return t.tv_sec > now - kSettleSeconds; }
-
 StoreFolderState::Entry entryOf(std::string name, const struct stat& info) {
-    StoreFolderState::Entry entry;
-    entry.name = std::move(name);
-    entry.device = info.st_dev;
-    entry.inode = info.st_ino;
-    entry.size = info.st_size;
-    entry.modified = info.st_mtim;
-    entry.changed = info.st_ctim;
-    return entry;
+    return {std::move(name), Zarvena::FileIdentity::of(info)};
 }
 
 struct CloseDir {
@@ -37,21 +22,14 @@ struct CloseDir {
 
 }  // namespace
 
-bool StoreFolderState::Entry::operator==(const Entry& other) const {
-    return name == other.name && device == other.device && inode == other.inode && size == other.size &&
-           sameTime(modified, other.modified) && sameTime(changed, other.changed);
-}
-
 bool StoreFolderState::operator==(const StoreFolderState& other) const {
     return folder == other.folder && exists == other.exists && self == other.self && entries == other.entries;
 }
 
 bool StoreFolderState::settled(time_t now) const {
     if (!exists) return true;
-    // A write always moves the modification time; the change time moves
-    // with it and is compared, not waited for.
-    const auto isRecent = [now](const Entry& e) { return recent(e.modified, now); };
-    return !isRecent(self) && std::none_of(entries.begin(), entries.end(), isRecent);
+    const auto isSettled = [now](const Entry& e) { return e.identity.settled(now); };
+    return isSettled(self) && std::all_of(entries.begin(), entries.end(), isSettled);
 }
 
 std::optional<StoreFolderState> storeFolderState(const std::filesystem::path& folder) {

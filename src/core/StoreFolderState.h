@@ -1,12 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
 #include <time.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "zvlib/FileIdentity.h"
 
 namespace zv::core {
 
@@ -19,12 +20,8 @@ namespace zv::core {
 struct StoreFolderState {
     struct Entry {
         std::string name;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Entry& other) const;
+        Zarvena::FileIdentity identity;
+        bool operator==(const Entry& other) const = default;
     };
 
     std::filesystem::path folder;
@@ -33,8 +30,7 @@ struct StoreFolderState {
     std::vector<Entry> entries;  // in name order
 
     bool operator==(const StoreFolderState& other) const;
-    // No modification time of the folder or its files is later than `now`
-    // minus two seconds.
+    // The folder and each of its files settled at `now` (FileIdentity).
     bool settled(time_t now) const;
 };
 

@@ -15,26 +15,12 @@
 #include "registry/Hive.h"
 #include "registry/HivePath.h"
 #include "registry/RegistryError.h"
+#include "zvlib/FileIdentity.h"
 
 namespace zv::registry {
 namespace {
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-
-    bool operator==(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-// A write within the same tick of the file system's clock leaves the
-// modification time as it was: answers are kept only for files whose
-// modification time is older than this.
-constexpr time_t kSettleSeconds = 2;
+using Zarvena::FileIdentity;
 
 // What a key read gave: its values, or the failure (a missing key).
 struct KeptAnswer {
@@ -59,10 +45,8 @@ struct KeptHive {
 FileIdentity logIdentityOf(const std::filesystem::path& hive) {
     struct stat info {};
     if (::stat((hive.string() + "-wal").c_str(), &info) != 0 || info.st_size == 0) return {};
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return FileIdentity::of(info);
 }
-
-bool settled(const FileIdentity& identity, time_t now) { return identity.modified.tv_sec <= now - kSettleSeconds; }
 
 std::mutex keptMutex;
 KeptHive kept[2];  // by HiveId
@@ -85,7 +69,7 @@ std::vector<Value> readKeyValues(HiveId id, std::u16string_view key) {
             throw RegistryError(error::kCantOpen, path.string() + ": " + std::strerror(err));
         return Hive::open(id, Access::Read).values(key);
     }
-    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    const FileIdentity identity = FileIdentity::of(info);
     const FileIdentity logIdentity = logIdentityOf(path);
     if (!entry.hive || entry.path != path || !(entry.identity == identity)) {
         entry.hive.reset();
@@ -101,7 +85,8 @@ std::vector<Value> readKeyValues(HiveId id, std::u16string_view key) {
     // Both files looked at before the read: a commit meanwhile moves a
     // modification time, and the next read asks the hive again.
     const time_t now = std::time(nullptr);
-    const bool keep = settled(identity, now) && settled(logIdentity, now);
+    // Answers are kept only while both files are settled (FileIdentity).
+    const bool keep = identity.settled(now) && logIdentity.settled(now);
     if (keep) {
         const auto found = entry.answers.find(key);
         if (found != entry.answers.end()) {

@@ -22,6 +22,7 @@
 #include "pki/certificates/ZvCertificate.h"
 #include "pki/keys/KeyLink.h"
 #include "pki/openssl/WarnOnce.h"
+#include "zvlib/FileIdentity.h"
 #include "zvlib/LastError.h"
 #include "zvlib/WinError.h"
 
@@ -80,24 +81,10 @@ std::vector<fs::path> certificateFiles(const fs::path& folder) {
 
 // A certificate file as it was parsed, with what stat told of it then.
 struct ParsedFile {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
+    Zarvena::FileIdentity identity;
     std::vector<std::uint8_t> der;
     X509Ptr x509;
-
-    bool sameFile(const struct stat& info) const {
-        return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
-               modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec &&
-               changed.tv_sec == info.st_ctim.tv_sec && changed.tv_nsec == info.st_ctim.tv_nsec;
-    }
 };
-
-// A write within the same tick of the file system's clock leaves the times
-// as they were: only files last written longer ago than this are kept.
-constexpr time_t settleSeconds = 2;
 // Files of stores long gone are dropped now and then.
 constexpr std::size_t maxParsedFiles = 256;
 
@@ -123,16 +110,18 @@ std::optional<std::pair<std::vector<std::uint8_t>, X509Ptr>> parsedBefore(const 
     ParsedFiles& parsed = parsedFiles();
     const std::lock_guard lock(parsed.mutex);
     const auto found = parsed.files.find(file);
-    if (found == parsed.files.end() || !found->second.sameFile(info)) return std::nullopt;
+    if (found == parsed.files.end() || found->second.identity != Zarvena::FileIdentity::of(info)) return std::nullopt;
     X509* shared = found->second.x509.get();
     if (X509_up_ref(shared) != 1) return std::nullopt;
     return std::make_pair(found->second.der, X509Ptr(shared));
 }
 
 void keepParsed(const fs::path& file, const struct stat& info, const std::vector<std::uint8_t>& der, X509* x509) {
-    if (info.st_mtim.tv_sec > std::time(nullptr) - settleSeconds) return;
+    // Only settled files are kept (FileIdentity).
+    const Zarvena::FileIdentity identity = Zarvena::FileIdentity::of(info);
+    if (!identity.settled(std::time(nullptr))) return;
     if (X509_up_ref(x509) != 1) return;
-    ParsedFile kept{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, der, X509Ptr(x509)};
+    ParsedFile kept{identity, der, X509Ptr(x509)};
     ParsedFiles& parsed = parsedFiles();
     {
         const std::lock_guard lock(parsed.mutex);
