@@ -14,8 +14,9 @@ namespace zv::plugin {
 inline constexpr std::uint32_t kChunkSize = 256 * 1024;
 
 // Streams the signed bytes of the host's enumerator into `update` in chunks
-// of at most kChunkSize bytes: each chunk is handed on once the next one has
-// arrived (an empty chunk in between is skipped), and the last one, empty
+// of kChunkSize bytes, the host's smaller pieces gathered (one hand-over for
+// a small document's pieces, not one for each), the last one shorter: each
+// chunk is handed on once the next one has arrived, and the last one, empty
 // when there was none, goes with final set. The first update whose result is
 // not 0 stops the stream and is answered; else the last update's answer.
 // The document is never held whole: two fixed buffers carry it.

@@ -243,29 +243,25 @@ void SigningFlow::GetSigValue(ZvSigValueRequest& request) {
         failure = step;
         failed = true;
     } else {
+        // The last chunk and the signature go in one hand-over.
         step = feedChunks(host, request.data, [&](const std::uint8_t* data, std::uint32_t length, bool final) {
-            return RunOnWorker(host, [&] {
-                CoreStep s;
-                s.systemError = core.UpdateSign(context, data, length, final ? 1 : 0, &s.messageCode);
-                return s;
-            });
-        });
-        if (step.systemError != 0) {
-            failure = step;
-            failed = true;
-        } else {
-            step = RunOnWorker(
+            return RunOnWorker(
                 host,
                 [&] {
                     CoreStep s;
-                    s.systemError = core.FinishSign(context, cadesType, &signature, &s.messageCode);
+                    s.systemError = core.UpdateSign(context, data, length, final ? 1 : 0, &s.messageCode);
+                    if (final && s.systemError == 0) {
+                        s = CoreStep{};
+                        s.systemError = core.FinishSign(context, cadesType, &signature, &s.messageCode);
+                    }
                     return s;
                 },
-                true);
-            if (step.systemError != 0 || step.messageCode != 0) {
-                failure = step;
-                failed = true;
-            }
+                final);
+        });
+        // An update fails by its system error; the signature by either.
+        if (step.systemError != 0 || step.messageCode != 0) {
+            failure = step;
+            failed = true;
         }
     }
 

@@ -199,9 +199,14 @@ bool FakeHost::nextChunk(ZvDataSource* source, std::uint8_t* buffer, std::uint32
     if (s == nullptr) return false;
     s->largestRequest = std::max(s->largestRequest, capacity);
     if (s->next >= s->chunks.size()) return false;
-    const auto& chunk = s->chunks[s->next++];
-    length = static_cast<std::uint32_t>(std::min<std::size_t>(chunk.size(), capacity));
-    if (length != 0) std::memcpy(buffer, chunk.data(), length);
+    const auto& chunk = s->chunks[s->next];
+    length = static_cast<std::uint32_t>(std::min<std::size_t>(chunk.size() - s->offset, capacity));
+    if (length != 0) std::memcpy(buffer, chunk.data() + s->offset, length);
+    s->offset += length;
+    if (s->offset >= chunk.size()) {
+        ++s->next;
+        s->offset = 0;
+    }
     return true;
 }
 ZvAppearanceList* FakeHost::openAppearances() { return reinterpret_cast<ZvAppearanceList*>(&appearanceNames); }

@@ -41,7 +41,8 @@ struct FakeObj {
 
 struct FakeSource {
     std::vector<std::vector<std::uint8_t>> chunks;
-    std::size_t next = 0;
+    std::size_t next = 0;    // the chunk being read
+    std::size_t offset = 0;  // how much of it was read, as the host keeps its place
     std::uint32_t largestRequest = 0;
 };
 

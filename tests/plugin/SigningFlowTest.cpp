@@ -176,12 +176,16 @@ struct ChunkCase {
 const ChunkCase kChunkCases[] = {
     {"one_chunk_of_100", {100}, {{100, true}}},
     {"no_chunk", {}, {{0, true}}},
-    {"two_full_and_ten", {8192, 8192, 10}, {{8192, false}, {8192, false}, {10, true}}},
-    {"empty_chunk_between", {8192, 0, 5}, {{8192, false}, {5, true}}},
-    {"empty_chunk_last", {7, 0}, {{7, false}, {0, true}}},
+    // The host's pieces are gathered into chunks of kChunkSize: one hand-over
+    // for a small document.
+    {"small_pieces_gathered", {8192, 8192, 10}, {{16394, true}}},
+    {"empty_piece_between", {8192, 0, 5}, {{8197, true}}},
+    {"empty_piece_last", {7, 0}, {{7, true}}},
     {"full_chunks_pass_whole",
      {zv::plugin::kChunkSize, zv::plugin::kChunkSize, 1},
      {{zv::plugin::kChunkSize, false}, {zv::plugin::kChunkSize, false}, {1, true}}},
+    {"piece_split_across_chunks", {zv::plugin::kChunkSize - 10, 20, 5}, {{zv::plugin::kChunkSize, false}, {15, true}}},
+    {"exactly_one_chunk_in_pieces", {zv::plugin::kChunkSize - 1, 1}, {{zv::plugin::kChunkSize, true}}},
 };
 
 class Chunks : public Signing, public ::testing::WithParamInterface<ChunkCase> {};
@@ -290,7 +294,7 @@ TEST_P(SigningFailure, ReportsTheFailingCallAndReleasesEverything) {
     ASSERT_EQ(getProperties(), 1);
     GetParam().arrange(core);
     FakeSource source;
-    source.chunks = {Bytes(8192, 1), Bytes(8192, 2), Bytes(3, 3)};
+    source.chunks = {Bytes(zv::plugin::kChunkSize, 1), Bytes(zv::plugin::kChunkSize, 2), Bytes(3, 3)};
     ASSERT_EQ(sign(source), 1);
     EXPECT_EQ(core.updates.size(), GetParam().updates);
     EXPECT_EQ(value.value, nullptr);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PluginFixture.h"
+#include "ZarvenaPDF/ChunkFeeder.h"
 #include "ZarvenaPDF/StatusText.h"
 
 namespace plugintest {
@@ -16,7 +17,7 @@ class Validation : public PluginFixture {
 protected:
     std::int32_t validate(bool withCertificate = true) {
         if (withCertificate) host.putBinary(FakeHost::asDict(certificates), "0", copy({0x30, 0x01, 0x07}), 3);
-        source.chunks = {Bytes(8192, 1), Bytes(10, 2)};
+        source.chunks = {Bytes(zv::plugin::kChunkSize, 1), Bytes(10, 2)};
         ZvValidateRequest r{sizeof r,
                             signature,
                             sizeof signature,
