@@ -5,11 +5,12 @@ namespace {
 
 template <typename Text>
 Text encode(std::span<const std::uint8_t> bytes, HexCase letters) {
-    Text text;
-    text.reserve(bytes.size() * 2);
+    // Written in place: appending char by char costs a check for each.
+    Text text(bytes.size() * 2, typename Text::value_type{});
+    auto* out = text.data();
     for (const std::uint8_t byte : bytes) {
-        text += static_cast<typename Text::value_type>(hexDigit(byte >> 4, letters));
-        text += static_cast<typename Text::value_type>(hexDigit(byte, letters));
+        *out++ = static_cast<typename Text::value_type>(hexDigit(byte >> 4, letters));
+        *out++ = static_cast<typename Text::value_type>(hexDigit(byte, letters));
     }
     return text;
 }

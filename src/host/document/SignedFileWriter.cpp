@@ -118,7 +118,7 @@ constexpr std::uint64_t kCopyAsideFrom = 1u << 20;
 void writeUpdate(int fd, std::uint64_t at, const IncrementalUpdate::Bytes& update, const std::string& path) {
     pwriteAll(fd, update.before.data(), update.before.size(), at, path);
     at += update.before.size();
-    const std::string zeros(64 * 1024, '0');
+    static const std::string zeros(64 * 1024, '0');
     for (std::uint64_t left = update.hexZeros; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
         pwriteAll(fd, zeros.data(), n, at, path);

@@ -7,11 +7,15 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
+#include "pki/certificates/ZvCertificate.h"
 #include "pki/keys/KeyError.h"
 #include "pki/openssl/GostEngine.h"
 #include "pki/openssl/OpenSslError.h"
@@ -39,16 +43,44 @@ const EVP_MD* digestByOid(std::string_view oid) {
     return md;
 }
 
-void addSigningCertificateV2(CMS_SignerInfo* si, const EVP_MD* md, X509* cert) {
-    // The GOST digest goes into ESSCertIDv2.hashAlgorithm; OpenSSL 3.0 has no
-    // public call that adds the attribute, so encode it ourselves.
+// The attribute's encoding for `cert` and the digest `md`.
+std::vector<unsigned char> signingCertificateV2(const EVP_MD* md, X509* cert) {
     EssCertV2Ptr sc(OSSL_ESS_signing_cert_v2_new_init(md, cert, nullptr, 1));
     if (!sc) fail(win::NTE_FAIL, "the signing-certificate attribute cannot be built");
     unsigned char* der = nullptr;
     const int len = i2d_ESS_SIGNING_CERT_V2(sc.get(), &der);
     if (len <= 0) fail(win::NTE_FAIL, "the signing-certificate attribute cannot be encoded");
     const OpenSslBuffer owned(der);
-    if (CMS_signed_add1_attr_by_NID(si, NID_id_smime_aa_signingCertificateV2, V_ASN1_SEQUENCE, der, len) != 1)
+    return {der, der + len};
+}
+
+void addSigningCertificateV2(CMS_SignerInfo* si, const EVP_MD* md, X509* cert,
+                             std::span<const std::uint8_t> certificate) {
+    // The GOST digest goes into ESSCertIDv2.hashAlgorithm; OpenSSL 3.0 has no
+    // public call that adds the attribute, so encode it ourselves. The last
+    // encoding is kept: a batch signs with one certificate.
+    struct Last {
+        std::mutex mutex;
+        std::vector<std::uint8_t> certificate;
+        int digest = NID_undef;
+        std::vector<unsigned char> attribute;
+    };
+    static Last last;
+    std::vector<unsigned char> attribute;
+    {
+        const std::lock_guard lock(last.mutex);
+        if (last.digest == EVP_MD_get_type(md) && std::ranges::equal(last.certificate, certificate))
+            attribute = last.attribute;
+    }
+    if (attribute.empty()) {
+        attribute = signingCertificateV2(md, cert);
+        const std::lock_guard lock(last.mutex);
+        last.certificate.assign(certificate.begin(), certificate.end());
+        last.digest = EVP_MD_get_type(md);
+        last.attribute = attribute;
+    }
+    if (CMS_signed_add1_attr_by_NID(si, NID_id_smime_aa_signingCertificateV2, V_ASN1_SEQUENCE, attribute.data(),
+                                    static_cast<int>(attribute.size())) != 1)
         fail(win::NTE_FAIL, "the signing-certificate attribute cannot be added");
 }
 
@@ -58,8 +90,13 @@ CadesBesEncoder::CadesBesEncoder(std::span<const std::uint8_t> certificate, EVP_
     : state_(std::make_unique<State>()) {
     gostEngine();
     if (key == nullptr) fail(win::NTE_BAD_KEY, "no private key");
-    const unsigned char* p = certificate.data();
-    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
+    // Shared with the certificate's other users while it is parsed lately.
+    X509Ptr cert = parseDer(certificate);
+    if (!cert) {
+        ERR_clear_error();
+        const unsigned char* p = certificate.data();
+        cert.reset(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
+    }
     if (!cert) fail(win::CRYPT_E_ASN1_BADTAG, "the signer's certificate cannot be decoded");
     const EVP_MD* md = digestByOid(digestOid);
 
@@ -69,7 +106,7 @@ CadesBesEncoder::CadesBesEncoder(std::span<const std::uint8_t> certificate, EVP_
     CMS_SignerInfo* si =
         CMS_add1_signer(state_->cms.get(), cert.get(), key, md, CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP);
     if (si == nullptr) fail(win::NTE_BAD_KEY, "the signer cannot be added");
-    addSigningCertificateV2(si, md, cert.get());
+    addSigningCertificateV2(si, md, cert.get(), certificate);
 
     state_->content.reset(CMS_dataInit(state_->cms.get(), nullptr));
     if (!state_->content) fail(win::NTE_FAIL, "the message cannot take content");

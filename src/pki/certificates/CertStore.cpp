@@ -247,12 +247,12 @@ bool CertStore::writable() const { return handle_->writable; }
 
 std::vector<Certificate> CertStore::certificates() const {
     std::vector<Certificate> result;
-    std::set<std::string> seen;
-    for (StoredCertificate& stored : loadFolder(handle_->folder, *this)) {
-        seen.insert(stored.certificate.thumbprint());
+    for (StoredCertificate& stored : loadFolder(handle_->folder, *this))
         result.push_back(std::move(stored.certificate));
-    }
     if (handle_->machineFolder) {
+        // The machine's copy of a certificate the user has too is left out.
+        std::set<std::string> seen;
+        for (const Certificate& certificate : result) seen.insert(certificate.thumbprint());
         for (StoredCertificate& stored : loadFolder(*handle_->machineFolder, *this)) {
             if (seen.insert(stored.certificate.thumbprint()).second) result.push_back(std::move(stored.certificate));
         }
