@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 
 #include "host/HostError.h"
 #include "zvlib/WinError.h"
@@ -14,14 +15,19 @@ namespace {
 
 [[noreturn]] void bad(const std::string& why) { throw HostError(Zarvena::win::ERROR_INVALID_DATA, why); }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+// What a character of the gap is: a hex digit's value, white space, or
+// anything else. One look-up per character: the gap is some 100 KB.
+constexpr std::int8_t kSpace = 16;
+constexpr std::int8_t kOther = -1;
+constexpr std::array<std::int8_t, 256> kGapClass = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(kOther);
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'}) table[static_cast<unsigned char>(c)] = kSpace;
+    return table;
+}();
 
 // The gap holds the placeholder of a signature; anything larger is not one.
 constexpr std::uint64_t kMaxGap = 64ull << 20;
@@ -66,16 +72,21 @@ void ByteRange::checkGap(int fd, const std::string& contents) const {
         const ssize_t n = ::pread(fd, piece.data(), want, static_cast<off_t>(gapStart() + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) bad("the /ByteRange gap cannot be read");
-        for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
-            const std::uint64_t index = done + j;
-            const char c = piece[j];
-            if (index == 0 || index == length - 1) {
-                if (c != (index == 0 ? '<' : '>')) framed = false;
-                continue;
-            }
-            if (!hex || isPdfSpace(c)) continue;
-            const int h = hexValue(c);
-            if (h < 0) {
+        // The first and the last character frame the string.
+        std::size_t begin = 0;
+        auto end = static_cast<std::size_t>(n);
+        if (done == 0) {
+            if (piece[0] != '<') framed = false;
+            begin = 1;
+        }
+        if (done + end == length && end > begin) {
+            if (piece[end - 1] != '>') framed = false;
+            --end;
+        }
+        for (std::size_t j = begin; j < end && hex; ++j) {
+            const std::int8_t h = kGapClass[static_cast<unsigned char>(piece[j])];
+            if (h == kSpace) continue;
+            if (h == kOther) {
                 hex = false;
             } else if (high < 0) {
                 high = h;
