@@ -59,6 +59,9 @@ TEST(ByteRangeGapTest, TheGapMustBeTheContentsHexString) {
     std::string large(30000, '\x5a');
     std::string largeOther = large;
     largeOther.back() = '\x5b';
+    // A gap one longer than a piece of the read (16 KiB): its closing
+    // bracket alone in the last piece.
+    const std::string pieceLong(8191, '\x01');
     struct Case {
         const char* name;
         std::string gap;
@@ -71,6 +74,15 @@ TEST(ByteRangeGapTest, TheGapMustBeTheContentsHexString) {
         {"lower case and spaces", "<30 82\n01 00\tff 00>", value, 0, nullptr},
         {"an odd digit is the high half", "<30821>", std::string("\x30\x82\x10", 3), 0, nullptr},
         {"longer than a piece", "<" + hexOf(large) + ">", large, 0, nullptr},
+        {"empty", "<>", "", 0, nullptr},
+        {"a NUL is white space",
+         std::string("<30\0"
+                     "82 01 00 ff 00>",
+                     19),
+         value, 0, nullptr},
+        {"the closing bracket alone in the last piece", "<" + hexOf(pieceLong) + " >", pieceLong, 0, nullptr},
+        {"the last piece not closed", "<" + hexOf(pieceLong) + " )", pieceLong, 0, "not the /Contents hex string"},
+        {"not hex, then not closed", "<" + hexOf(pieceLong) + "G)", pieceLong, 0, "not the /Contents hex string"},
         {"not framed", "(" + hexOf(value) + ">", value, 0, "not the /Contents hex string"},
         {"no closing bracket", "<" + hexOf(value) + " ", value, 0, "not the /Contents hex string"},
         {"not hex", "<30 8G>", value, 0, "not a hex string"},
