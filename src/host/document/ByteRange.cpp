@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "host/HostError.h"
 #include "zvlib/WinError.h"
@@ -57,15 +58,20 @@ void ByteRange::checkGap(int fd, const std::string& contents) const {
     // verification. The failures keep their order: unreadable, not framed
     // as a hex string, not hex, not the string.
     const std::uint64_t length = gapEnd() - gapStart();
-    std::array<char, 16384> piece;
+    constexpr std::size_t kPiece = 16384;
+    std::array<char, kPiece> piece;
     bool framed = true;
     bool hex = true;
     bool same = true;
     std::size_t decoded = 0;
     int high = -1;
-    const auto take = [&](int byte) {
-        if (decoded >= contents.size() || static_cast<unsigned char>(contents[decoded]) != byte) same = false;
-        ++decoded;
+    // A piece's bytes are decoded into `bytes`, then compared at once.
+    std::array<char, kPiece / 2> bytes;
+    const auto compare = [&](std::size_t count) {
+        const std::size_t known = decoded < contents.size() ? std::min(count, contents.size() - decoded) : 0;
+        if (known < count || (known > 0 && std::memcmp(bytes.data(), contents.data() + decoded, known) != 0))
+            same = false;
+        decoded += count;
     };
     for (std::uint64_t done = 0; done < length;) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
@@ -83,6 +89,7 @@ void ByteRange::checkGap(int fd, const std::string& contents) const {
             if (piece[end - 1] != '>') framed = false;
             --end;
         }
+        std::size_t count = 0;
         for (std::size_t j = begin; j < end && hex; ++j) {
             const std::int8_t h = kGapClass[static_cast<unsigned char>(piece[j])];
             if (h == kSpace) continue;
@@ -91,15 +98,19 @@ void ByteRange::checkGap(int fd, const std::string& contents) const {
             } else if (high < 0) {
                 high = h;
             } else {
-                take(high * 16 + h);
+                bytes[count++] = static_cast<char>(high * 16 + h);
                 high = -1;
             }
         }
+        compare(count);
         done += static_cast<std::uint64_t>(n);
     }
     if (!framed) bad("the /ByteRange gap is not the /Contents hex string");
     if (!hex) bad("/Contents is not a hex string");
-    if (high >= 0) take(high * 16);
+    if (high >= 0) {
+        bytes[0] = static_cast<char>(high * 16);
+        compare(1);
+    }
     if (!same || decoded != contents.size()) bad("/Contents is not the string in the /ByteRange gap");
 }
 
