@@ -192,7 +192,7 @@ TEST_F(DocumentPipelineTest, WorkerChangesNothingReportedLoggedOrPlaced) {
         EXPECT_EQ(alone.count, 6);
         EXPECT_EQ(temporaries(two), std::vector<std::string>{});
         // Every other document, from the one after the first made here.
-        EXPECT_EQ(worker.names, (std::vector<std::string>{"d11.pdf", "d14.pdf", "d16.pdf", "d18.pdf"}));
+        EXPECT_EQ(worker.names, (std::vector<std::string>{"d11.pdf", "d13.pdf", "d15.pdf", "d17.pdf"}));
         EXPECT_EQ(worker.abandoned, 0);
     }
 }

@@ -404,8 +404,8 @@ protected:
         documents(kManyDocuments);
         writeFile(scratch_ / "in" / docName(kBroken), "not a PDF document\n");
     }
-    // The run with one and with two processes, the first one's folders
-    // renamed with "1".
+    // The run with one and with two processes, the first one's log and
+    // output folders renamed with "1".
     std::pair<WatchedRun, WatchedRun> bothWays(std::vector<std::string> argv, const std::string& logs,
                                                const std::vector<std::string>& outputs) {
         WatchedRun one, two;
@@ -415,6 +415,7 @@ protected:
             (processes[0] == '1' ? one : two) = watchedRun(argv, env);
             if (processes[0] == '1')
                 for (const auto& folder : outputs) fs::rename(scratch_ / folder, scratch_ / (folder + "1"));
+            if (processes[0] == '1') fs::rename(scratch_ / logs, scratch_ / (logs + "1"));
         }
         EXPECT_FALSE(one.workerSeen);
         EXPECT_TRUE(two.workerSeen);
@@ -431,7 +432,7 @@ protected:
 };
 
 TEST_F(TwoProcesses, SignAndVerifyReportExactlyAsOneProcess) {
-    const auto [one, two] = bothWays(signArgs("logs"), "logs", {"logs", "out", "err"});
+    const auto [one, two] = bothWays(signArgs("logs"), "logs", {"out", "err"});
     EXPECT_EQ(two.result.status, 0) << two.result.err;
     const auto lines = logLines(logFile(scratch_ / "logs"));
     ASSERT_EQ(lines.size(), 2u * kManyDocuments);
@@ -450,7 +451,7 @@ TEST_F(TwoProcesses, SignAndVerifyReportExactlyAsOneProcess) {
         fs::remove_all(scratch_ / "vlogs1");
         const auto verified = bothWays({ZV_UTIL_PROGRAM, "verify", "-E", "-i", path(in), "-r", path("vlogs"), "-c",
                                         TestPki::path("ee-2012-256.cer").string()},
-                                       "vlogs", {"vlogs"});
+                                       "vlogs", {});
         EXPECT_EQ(verified.second.result.status, 0) << verified.second.result.err;
         fs::path report = logFile(scratch_ / "vlogs"), report1 = logFile(scratch_ / "vlogs1");
         EXPECT_EQ(readFile(report.replace_extension(".jsonl")), readFile(report1.replace_extension(".jsonl")));
@@ -461,8 +462,9 @@ TEST_F(TwoProcesses, FailureWithoutSkipErrorsStopsThereAndLeavesNothingAhead) {
     std::vector<std::string> argv = signArgs("logs");
     ASSERT_EQ(argv[2], "-E");
     argv.erase(argv.begin() + 2);
-    const auto [one, two] = bothWays(argv, "logs", {"logs", "out", "err"});
-    EXPECT_EQ(two.result.status, 125) << two.result.err;
+    const auto [one, two] = bothWays(argv, "logs", {"out", "err"});
+    // ERROR_OPEN_FAILED.
+    EXPECT_EQ(two.result.status, 110) << two.result.err;
     const auto lines = logLines(logFile(scratch_ / "logs"));
     ASSERT_EQ(lines.size(), 2u * (kBroken + 1));
     EXPECT_EQ(lines[2 * kBroken], docName(kBroken));
