@@ -443,6 +443,16 @@ TEST_F(TwoProcesses, SignAndVerifyReportExactlyAsOneProcess) {
     EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{docName(kBroken)});
     EXPECT_EQ(expectEveryOutputVerifies("vlogs"), static_cast<std::size_t>(kManyDocuments - 1));
     expectSourcesUnchanged(kBroken);
+    // Both processes draw their own random numbers after the fork: two
+    // signatures of the same document in the same second never match.
+    std::set<std::string> signatures;
+    for (const auto& n : names(scratch_ / "out")) {
+        const std::string text = readFile(scratch_ / "out" / n);
+        const std::size_t at = text.rfind("/Contents <");
+        ASSERT_NE(at, std::string::npos) << n;
+        signatures.insert(text.substr(at, text.find('>', at) - at));
+    }
+    EXPECT_EQ(signatures.size(), static_cast<std::size_t>(kManyDocuments - 1));
 
     // Verification of the sources (one is no PDF, the rest unsigned) and of
     // the signed copies: the log and the JSON report alike.
