@@ -363,12 +363,18 @@ struct WatchedRun {
     bool workerSeen = false;
 };
 
+// A child of the program that ignores SIGINT and SIGTERM, as the batch's
+// worker does (a sanitizer's helper task at exit is a child too).
 bool hasWorker(pid_t pid) {
-    const std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string();
     std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     for (pid_t child = 0; children >> child;) {
-        std::error_code error;
-        if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error).string() == exe) return true;
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) != 0) continue;
+            const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+            const unsigned long long stops = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+            if ((ignored & stops) == stops) return true;
+        }
     }
     return false;
 }
@@ -381,13 +387,7 @@ WatchedRun watchedRun(const std::vector<std::string>& argv, const EnvChanges& en
         if (::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == started.pid)
             break;
-        if (!run.workerSeen) {
-            try {
-                run.workerSeen = hasWorker(started.pid);
-            } catch (const fs::filesystem_error&) {
-                // Ending just now.
-            }
-        }
+        if (!run.workerSeen) run.workerSeen = hasWorker(started.pid);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     run.result = finishProgram(started);
