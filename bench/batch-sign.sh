@@ -11,9 +11,11 @@
 #   LOOP=1                                 also a shell loop of `openssl cms -sign`
 #
 # Prints, for each run, the wall time and the CPU time (user + system, from
-# /usr/bin/time) and their ratios to the floor's; the peak resident memory of
-# zvpdfutil for SMALL and DOCS documents (it must not grow with the number of
-# documents). The program runs as installed in the build tree: the host
+# /usr/bin/time, the second process included) and their ratios to the
+# floor's; zvpdfutil runs as it chooses (two processes on two CPUs) and with
+# ZVPDF_BATCH_PROCESSES=1 (one process), in the same rounds; the peak
+# resident memory of zvpdfutil for SMALL and DOCS documents (it must not
+# grow with the number of documents). The program runs as installed in the build tree: the host
 # library, the real plug-in (lib/plug_ins) and the core.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -31,7 +33,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zv-batch-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export ZVPDF_INSTALL_DIR=$build/lib
 export ZVPDF_STORE=$work/store ZVPDF_USER_HIVE=$work/user.db ZVPDF_MACHINE_HIVE=$work/machine.db
-unset ZVPDF_PLUGIN_DIR ZVPDF_PIN
+unset ZVPDF_PLUGIN_DIR ZVPDF_PIN ZVPDF_BATCH_PROCESSES
 
 # A self-signed GOST R 34.10-2012 (256) certificate and its key, in the store,
 # the certificate trusted as a root as well so that the signatures verify.
@@ -123,12 +125,16 @@ add() { total[$1]=$(sum "${total[$1]:-0}" "$2"); }
 for r in $(seq "$rounds"); do
   fs=$(floor_sign)
   bs=$(batch_sign)
+  b1=$(ZVPDF_BATCH_PROCESSES=1 batch_sign)
   fv=$(floor_verify)
   bv=$(batch_verify)
+  v1=$(ZVPDF_BATCH_PROCESSES=1 batch_verify)
   echo "round $r:"
   line "zvpdfutil sign" "$bs" "$fs"
+  line "  one process" "$b1" "$fs"
   line "zvpdfutil verify" "$bv" "$fv"
-  for k in bs fs bv fv; do
+  line "  one process" "$v1" "$fv"
+  for k in bs b1 fs bv v1 fv; do
     read -r w c _ <<<"${!k}"
     add "${k}_wall" "$w"
     add "${k}_cpu" "$c"
@@ -140,7 +146,9 @@ for r in $(seq "$rounds"); do
 done
 echo "all rounds, zvpdfutil / floor:"
 printf '  sign    wall %s  cpu %s\n' "$(ratio "${total[bs_wall]}" "${total[fs_wall]}")" "$(ratio "${total[bs_cpu]}" "${total[fs_cpu]}")"
+printf '  sign, one process    wall %s  cpu %s\n' "$(ratio "${total[b1_wall]}" "${total[fs_wall]}")" "$(ratio "${total[b1_cpu]}" "${total[fs_cpu]}")"
 printf '  verify  wall %s  cpu %s\n' "$(ratio "${total[bv_wall]}" "${total[fv_wall]}")" "$(ratio "${total[bv_cpu]}" "${total[fv_cpu]}")"
+printf '  verify, one process  wall %s  cpu %s\n' "$(ratio "${total[v1_wall]}" "${total[fv_wall]}")" "$(ratio "${total[v1_cpu]}" "${total[fv_cpu]}")"
 
 folder "$work/in" "$small"
 read -r _ _ small_kib <<<"$(batch_sign)"

@@ -8,6 +8,7 @@
 #include "batch/BatchTexts.h"
 #include "batch/DisplayText.h"
 #include "batch/DocumentFolder.h"
+#include "batch/DocumentPipeline.h"
 #include "batch/DocumentRun.h"
 #include "batch/FileCopy.h"
 #include "batch/TemporaryOutput.h"
@@ -153,20 +154,39 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
     if (errorFolder) removeStaleTemporaries(toPath(s.DirFalseForSign));
     startOutputs(s.DirTrueForSign, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose, &signedCount);
 
-    for (const DocumentEntry& entry : listDocuments(inFolder)) {
+    const std::vector<DocumentEntry> entries = listDocuments(inFolder);
+    // The document is signed in a temporary copy that takes its name only
+    // when complete and flushed: the output folder never holds an unsigned
+    // or half-signed document under a document's name.
+    DocumentPipeline::Steps steps;
+    steps.prepare = [&](DocumentJob& job) {
+        const auto& name = entries[job.entry].name;
+        job.copyError = CopyFailure{checkTarget(inFolder / name, outFolder / name, overwrite), false};
+        if (!job.copyError)
+            job.copyError = prepareSigningCopy(inFolder / name, outFolder, signIntoFrom_, job.temporary, job.signInto);
+    };
+    steps.task = [&](const DocumentJob& job) {
+        return job.signInto ? DocumentTask{inFolder / entries[job.entry].name, job.temporary}
+                            : DocumentTask{job.temporary, {}};
+    };
+    steps.compute = [&](const DocumentJob& job) {
+        return job.signInto ? signDocument(factory_, inFolder / entries[job.entry].name, s, job.temporary)
+                            : signDocument(factory_, job.temporary, s);
+    };
+    // Only a signature made here shows that the key, its PIN and the
+    // handler work: a refused PIN is never tried in a second process.
+    steps.opensWorker = [](const DocumentOutcome& outcome) { return outcome.succeeded; };
+    DocumentPipeline pipeline(entries, std::move(steps), worker_);
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DocumentEntry& entry = entries[i];
         if (stopRequested()) return interrupted();
         if (!announce(entry, index)) continue;
         const auto source = inFolder / entry.name;
         const auto target = outFolder / entry.name;
 
-        // The document is signed in a temporary copy that takes its name
-        // only when complete and flushed: the output folder never holds an
-        // unsigned or half-signed document under a document's name.
-        std::filesystem::path temporary;
-        bool signInto = false;
-        CopyFailure copyError{checkTarget(source, target, overwrite), false};
-        if (!copyError) copyError = prepareSigningCopy(source, outFolder, signIntoFrom_, temporary, signInto);
-        if (copyError) {
+        DocumentJob job = pipeline.take(i);
+        if (const CopyFailure& copyError = job.copyError) {
             const bool goOn = observer().OnResult(copyError.code);
             logFailure(copyFailure(copyError, texts::kSignedFolderHasFileOpen, texts::kSignedFolderHasFileClose,
                                    s.DirTrueForSign));
@@ -182,10 +202,9 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
             continue;
         }
 
-        DocumentOutcome outcome =
-            signInto ? signDocument(factory_, source, s, temporary) : signDocument(factory_, temporary, s);
+        const DocumentOutcome& outcome = job.outcome;
         if (outcome.succeeded) {
-            pending_->add(temporary, target, overwrite);
+            pending_->add(job.temporary, target, overwrite);
             ++signedCount;
             log_.writeLine(std::u16string(texts::kSuccessPrefix) + texts::kSigned);
             if (pending_->due()) {
@@ -197,7 +216,7 @@ std::uint32_t BatchEngine::RunSign(std::int32_t& signedCount) {
 
         // The document is sorted before its lines are written, so a log
         // that cannot be written never leaves an unsigned copy behind.
-        ::unlink(temporary.c_str());
+        ::unlink(job.temporary.c_str());
         if (const auto stop = documentFailed(outcome, source, s.DirFalseForSign, texts::kSignErrorFolderHasFileOpen,
                                              texts::kSignErrorFolderHasFileClose))
             return *stop;
@@ -220,12 +239,25 @@ std::uint32_t BatchEngine::RunVerify(std::int32_t& verifiedCount) {
     // placed.
     startOutputs(s.DirTrueForVerify, texts::kVerifiedFolderHasFileOpen, texts::kVerifiedFolderHasFileClose, nullptr);
 
-    for (const DocumentEntry& entry : listDocuments(inFolder)) {
+    const std::vector<DocumentEntry> entries = listDocuments(inFolder);
+    DocumentPipeline::Steps steps;
+    steps.prepare = [](DocumentJob&) {};
+    steps.task = [&](const DocumentJob& job) { return DocumentTask{inFolder / entries[job.entry].name, {}}; };
+    steps.compute = [&](const DocumentJob& job) {
+        return verifyDocument(factory_, inFolder / entries[job.entry].name, s);
+    };
+    // Verification asks for no PIN: any document the host could take opens it.
+    steps.opensWorker = [](const DocumentOutcome& outcome) { return !outcome.stopsRun; };
+    DocumentPipeline pipeline(entries, std::move(steps), worker_);
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DocumentEntry& entry = entries[i];
         if (stopRequested()) return interrupted();
         if (!announce(entry, index)) continue;
         const auto source = inFolder / entry.name;
 
-        const DocumentOutcome outcome = verifyDocument(factory_, source, s);
+        const DocumentJob job = pipeline.take(i);
+        const DocumentOutcome& outcome = job.outcome;
         report_.write(entry.name.string(), outcome.succeeded, outcome.failureText, outcome.code,
                       outcome.verificationReport);
         if (outcome.succeeded) {

@@ -16,6 +16,7 @@
 
 namespace zv::batch {
 
+class DocumentWorker;
 struct DocumentEntry;
 struct DocumentOutcome;
 
@@ -57,6 +58,10 @@ public:
     void setOutputPolicy(PendingOutputs::Policy policy) { outputPolicy_ = policy; }
     // Documents from this size are signed into their output (prepareSigningCopy).
     void setSignIntoFrom(std::uint64_t bytes) { signIntoFrom_ = bytes; }
+    // A worker that computes documents beside this process (DocumentPipeline);
+    // the results are reported exactly as without it, in document order.
+    // Not owned; null for none.
+    void setWorker(DocumentWorker* worker) { worker_ = worker; }
 
     // The number of documents of a folder (0 for an empty folder text).
     static std::int32_t CountDocuments(const std::u16string& folder);
@@ -111,6 +116,7 @@ private:
     // Above this a copy costs a noticeable share of the hashing, and the
     // host's copy on its own thread (and its flush) pays for itself.
     std::uint64_t signIntoFrom_ = std::uint64_t{64} << 20;
+    DocumentWorker* worker_ = nullptr;
     std::unique_ptr<PendingOutputs> pending_;
     std::u16string outputFolder_;
     const char16_t* outputOpen_ = u"";

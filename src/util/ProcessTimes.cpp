@@ -9,11 +9,16 @@ namespace {
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
+// This process's and its ended children's: a batch's second process has
+// ended before the report.
 void cpuTimes(double& kernel, double& user) {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    kernel = seconds(usage.ru_stime);
-    user = seconds(usage.ru_utime);
+    kernel = user = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        kernel += seconds(usage.ru_stime);
+        user += seconds(usage.ru_utime);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 namespace zv::util {
 
-// The readings --time reports: the process's kernel and user time and the
-// elapsed wall time since start().
+// The readings --time reports: the kernel and user time of the process and
+// of its children that ended (a batch's second process), and the elapsed
+// wall time since start().
 class ProcessTimes {
 public:
     void start();

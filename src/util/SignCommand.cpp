@@ -12,6 +12,7 @@
 #include "batch/BatchError.h"
 #include "batch/ConsoleObserver.h"
 #include "batch/InterruptSignals.h"
+#include "batch/ProcessWorker.h"
 #include "contracts/CadesForm.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
@@ -190,8 +191,14 @@ std::uint32_t SignCommand::run(CommandContext& context) {
     const std::optional<batch::BatchSettings> s = settings(context, observer, result);
     if (!s) return result;
     const batch::InterruptSignals signals;
+    // Forked before this process's host starts (at the first document).
+    const std::unique_ptr<batch::ProcessWorker> worker =
+        batch::ProcessWorker::wanted(batch::BatchEngine::CountDocuments(s->DirInForSign))
+            ? batch::ProcessWorker::start(*s, batch::ProcessWorker::Mode::Sign)
+            : nullptr;
     batch::BatchEngine engine(context.host.factory());
     engine.setStopRequest([&signals] { return signals.requested(); });
+    engine.setWorker(worker.get());
     engine.PrepareSign(*s);
     std::int32_t signedCount = 0;
     const std::uint32_t code = engine.RunSign(signedCount);

@@ -5,6 +5,7 @@
 #include "batch/BatchError.h"
 #include "batch/ConsoleObserver.h"
 #include "batch/InterruptSignals.h"
+#include "batch/ProcessWorker.h"
 #include "contracts/CadesForm.h"
 #include "util/CertificateFileDecoder.h"
 #include "util/Console.h"
@@ -70,8 +71,14 @@ std::uint32_t VerifyCommand::run(CommandContext& context) {
     const std::optional<batch::BatchSettings> s = settings(context, observer, result);
     if (!s) return result;
     const batch::InterruptSignals signals;
+    // Forked before this process's host starts (at the first document).
+    const std::unique_ptr<batch::ProcessWorker> worker =
+        batch::ProcessWorker::wanted(batch::BatchEngine::CountDocuments(s->DirInForVerify))
+            ? batch::ProcessWorker::start(*s, batch::ProcessWorker::Mode::Verify)
+            : nullptr;
     batch::BatchEngine engine(context.host.factory());
     engine.setStopRequest([&signals] { return signals.requested(); });
+    engine.setWorker(worker.get());
     engine.PrepareVerify(*s);
     std::int32_t verifiedCount = 0;
     if (const std::uint32_t code = engine.RunVerify(verifiedCount)) throw batch::BatchError(code, "the batch stopped");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -71,7 +72,13 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
+        // A process group of its own, as a terminal's foreground job.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned = ::posix_spawn(&pid_, argp[0], &actions, &attributes, argp.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
     }
@@ -93,8 +100,10 @@ public:
         }
         return pid_ > 0;
     }
+    // SIGINT and SIGTERM reach the whole group (a terminal's Ctrl-C, timeout(1)),
+    // SIGKILL only the program.
     void signal(int number) {
-        if (pid_ > 0) ::kill(pid_, number);
+        if (pid_ > 0) ::kill(number == SIGKILL ? pid_ : -pid_, number);
     }
     // The exit status; 128 + signal when killed.
     int wait() {
@@ -195,6 +204,7 @@ class KilledRun : public BatchSafetyEndToEnd, public ::testing::WithParamInterfa
 
 TEST_P(KilledRun, LeavesOnlyCompleteDocumentsAndTheNextRunFinishes) {
     const KillCase c = GetParam();
+    env_["ZVPDF_BATCH_PROCESSES"] = "2";
     documents(kDocuments);
     fs::create_directories(scratch_ / "out");
     int status = -1;
@@ -323,20 +333,157 @@ TEST_F(BatchSafetyEndToEnd, WrongPinIsTriedOnceOverABatchThatSkipsErrors) {
     store({"import", TestPki::path("ee-pin.cer").string(), "--key", TestPki::path("ee-pin.key.pem").string(),
            "--pin-env", "ZV_TEST_PIN"},
           {{"ZV_TEST_PIN", TestPki::read("pin.txt")}});
-    documents(4);
+    documents(10);
     std::vector<std::string> argv = signArgs("logs");
     argv[12] = TestPki::path("ee-pin.cer").string();
     env_["ZVPDF_PIN"] = "not the PIN";
-    const ProgramResult r = util(argv);
-    EXPECT_EQ(r.status, 125) << r.out << r.err;
-    EXPECT_EQ(r.err.rfind("Exception: 0x8010006B ", 0), 0u) << r.err;
+    // One process, and a second one waiting for documents.
+    for (const char* processes : {"1", "2"}) {
+        SCOPED_TRACE(processes);
+        env_["ZVPDF_BATCH_PROCESSES"] = processes;
+        fs::remove_all(scratch_ / "logs");
+        fs::remove_all(scratch_ / "err");
+        const ProgramResult r = util(argv);
+        EXPECT_EQ(r.status, 125) << r.out << r.err;
+        EXPECT_EQ(r.err.rfind("Exception: 0x8010006B ", 0), 0u) << r.err;
+        const auto lines = logLines(logFile(scratch_ / "logs"));
+        ASSERT_EQ(lines.size(), 3u) << "the PIN was tried on more than one document";
+        EXPECT_EQ(lines[0], docName(0));
+        EXPECT_EQ(lines[2], "[-] Пакетная обработка остановлена: остальные документы не обработаны.");
+        EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
+        EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{docName(0)});
+        EXPECT_EQ(r.out.find("Document: 2"), std::string::npos) << r.out;
+    }
+}
+
+// A run watched from outside: whether a second process of the same program
+// (the batch's worker) ran beside it.
+struct WatchedRun {
+    ProgramResult result;
+    bool workerSeen = false;
+};
+
+// A child of the program that ignores SIGINT and SIGTERM, as the batch's
+// worker does (a sanitizer's helper task at exit is a child too).
+bool hasWorker(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child = 0; children >> child;) {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) != 0) continue;
+            const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+            const unsigned long long stops = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+            if ((ignored & stops) == stops) return true;
+        }
+    }
+    return false;
+}
+
+WatchedRun watchedRun(const std::vector<std::string>& argv, const EnvChanges& env) {
+    const StartedProgram started = startProgram(argv, env);
+    WatchedRun run;
+    while (true) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == started.pid)
+            break;
+        if (!run.workerSeen) run.workerSeen = hasWorker(started.pid);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    run.result = finishProgram(started);
+    return run;
+}
+
+constexpr int kManyDocuments = 20;
+constexpr int kBroken = 7;
+
+class TwoProcesses : public BatchSafetyEndToEnd {
+protected:
+    void SetUp() override {
+        BatchSafetyEndToEnd::SetUp();
+        documents(kManyDocuments);
+        writeFile(scratch_ / "in" / docName(kBroken), "not a PDF document\n");
+    }
+    // The run with one and with two processes, the first one's log and
+    // output folders renamed with "1".
+    std::pair<WatchedRun, WatchedRun> bothWays(std::vector<std::string> argv, const std::string& logs,
+                                               const std::vector<std::string>& outputs) {
+        WatchedRun one, two;
+        for (const char* processes : {"1", "2"}) {
+            EnvChanges env = env_;
+            env["ZVPDF_BATCH_PROCESSES"] = processes;
+            (processes[0] == '1' ? one : two) = watchedRun(argv, env);
+            if (processes[0] == '1')
+                for (const auto& folder : outputs) fs::rename(scratch_ / folder, scratch_ / (folder + "1"));
+            if (processes[0] == '1') fs::rename(scratch_ / logs, scratch_ / (logs + "1"));
+        }
+        EXPECT_FALSE(one.workerSeen);
+        EXPECT_TRUE(two.workerSeen);
+        EXPECT_EQ(two.result.out, one.result.out);
+        EXPECT_EQ(two.result.err, one.result.err);
+        EXPECT_EQ(two.result.status, one.result.status);
+        EXPECT_EQ(logLines(logFile(scratch_ / logs)), logLines(logFile(scratch_ / (logs + "1"))));
+        for (const auto& folder : outputs) {
+            EXPECT_EQ(names(scratch_ / folder), names(scratch_ / (folder + "1"))) << folder;
+            EXPECT_EQ(temporaries(scratch_ / folder), std::vector<std::string>{}) << folder;
+        }
+        return {one, two};
+    }
+};
+
+TEST_F(TwoProcesses, SignAndVerifyReportExactlyAsOneProcess) {
+    const auto [one, two] = bothWays(signArgs("logs"), "logs", {"out", "err"});
+    EXPECT_EQ(two.result.status, 0) << two.result.err;
     const auto lines = logLines(logFile(scratch_ / "logs"));
-    ASSERT_EQ(lines.size(), 3u) << "the PIN was tried on more than one document";
-    EXPECT_EQ(lines[0], docName(0));
-    EXPECT_EQ(lines[2], "[-] Пакетная обработка остановлена: остальные документы не обработаны.");
-    EXPECT_EQ(names(scratch_ / "out"), std::vector<std::string>{});
-    EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{docName(0)});
-    EXPECT_EQ(r.out.find("Document: 2"), std::string::npos) << r.out;
+    ASSERT_EQ(lines.size(), 2u * kManyDocuments);
+    for (int i = 0; i < kManyDocuments; ++i) {
+        EXPECT_EQ(lines[2 * i], docName(i));
+        EXPECT_EQ(lines[2 * i + 1] == kSigned, i != kBroken) << lines[2 * i + 1];
+    }
+    EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{docName(kBroken)});
+    EXPECT_EQ(expectEveryOutputVerifies("vlogs"), static_cast<std::size_t>(kManyDocuments - 1));
+    expectSourcesUnchanged(kBroken);
+    // Both processes draw their own random numbers after the fork: two
+    // signatures of the same document in the same second never match.
+    std::set<std::string> signatures;
+    for (const auto& n : names(scratch_ / "out")) {
+        const std::string text = readFile(scratch_ / "out" / n);
+        const std::size_t at = text.rfind("/Contents <");
+        ASSERT_NE(at, std::string::npos) << n;
+        signatures.insert(text.substr(at, text.find('>', at) - at));
+    }
+    EXPECT_EQ(signatures.size(), static_cast<std::size_t>(kManyDocuments - 1));
+
+    // Verification of the sources (one is no PDF, the rest unsigned) and of
+    // the signed copies: the log and the JSON report alike.
+    for (const std::string in : {"in", "out"}) {
+        fs::remove_all(scratch_ / "vlogs");
+        fs::remove_all(scratch_ / "vlogs1");
+        const auto verified = bothWays({ZV_UTIL_PROGRAM, "verify", "-E", "-i", path(in), "-r", path("vlogs"), "-c",
+                                        TestPki::path("ee-2012-256.cer").string()},
+                                       "vlogs", {});
+        EXPECT_EQ(verified.second.result.status, 0) << verified.second.result.err;
+        fs::path report = logFile(scratch_ / "vlogs"), report1 = logFile(scratch_ / "vlogs1");
+        EXPECT_EQ(readFile(report.replace_extension(".jsonl")), readFile(report1.replace_extension(".jsonl")));
+    }
+}
+
+TEST_F(TwoProcesses, FailureWithoutSkipErrorsStopsThereAndLeavesNothingAhead) {
+    std::vector<std::string> argv = signArgs("logs");
+    ASSERT_EQ(argv[2], "-E");
+    argv.erase(argv.begin() + 2);
+    const auto [one, two] = bothWays(argv, "logs", {"out", "err"});
+    // ERROR_OPEN_FAILED.
+    EXPECT_EQ(two.result.status, 110) << two.result.err;
+    const auto lines = logLines(logFile(scratch_ / "logs"));
+    ASSERT_EQ(lines.size(), 2u * (kBroken + 1));
+    EXPECT_EQ(lines[2 * kBroken], docName(kBroken));
+    EXPECT_EQ(lines.back().rfind("[-] ", 0), 0u) << lines.back();
+    std::vector<std::string> signedNames;
+    for (int i = 0; i < kBroken; ++i) signedNames.push_back(docName(i));
+    EXPECT_EQ(names(scratch_ / "out"), signedNames);
+    EXPECT_EQ(names(scratch_ / "err"), std::vector<std::string>{docName(kBroken)});
+    expectSourcesUnchanged(kBroken);
 }
 
 TEST_F(BatchSafetyEndToEnd, DefaultLogFolderOfAnotherUserIsNamedInTheMessage) {

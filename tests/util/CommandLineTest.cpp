@@ -184,6 +184,8 @@ const char* const kGlobalHelpText =
     "  ZVPDF_MACHINE_HIVE     machine settings (else /etc/zarvena/machine.db)\n"
     "  ZVPDF_USER_HIVE        user settings (else $XDG_CONFIG_HOME/zarvena/user.db)\n"
     "  ZVPDF_STORE            certificate store (else $XDG_DATA_HOME/zarvena/store)\n"
+    "  ZVPDF_BATCH_PROCESSES  1: one process; 2: a second one for any number of\n"
+    "                         documents (else from 8 documents on 2 CPUs or more)\n"
     "  XDG_STATE_HOME         report folder by default: $XDG_STATE_HOME/zarvena/logs\n"
     "\n"
     "Exit status:\n"
