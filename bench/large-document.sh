@@ -3,6 +3,7 @@
 #
 #   bench/large-document.sh [BUILD_DIR]      default: build
 #   SIZE_MIB=1024 ROUNDS=3                   the document's size, alternating rounds
+#   TOKEN=1                                  also sign with the same key on a token
 #
 # Makes a one-page PDF with a big unused stream and a self-signed GOST R
 # 34.10-2012 (256) certificate in a store, then per round: `openssl dgst
@@ -11,6 +12,11 @@
 # signed copy. Prints wall and CPU times, their ratios to the floor and the peak
 # resident memory (VmHWM) of each zvpdfutil run. The page cache is warm for
 # every run (the document was just written or read).
+#
+# With TOKEN=1 the same key also sits on a token of the test PKCS #11 module
+# (tools/testtoken, built as zvtesttoken), its certificate linked in a store
+# of its own by `zvpdfstore import --token`; each round then also signs with
+# it, and the token's times are compared with the file key's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -20,6 +26,9 @@ for p in zvpdfutil zvpdfstore; do
   [ -x "$build/bin/$p" ] || { echo "large-document: build $p first ($build/bin/$p)" >&2; exit 1; }
 done
 [ -f "$build/lib/plug_ins/ZarvenaPDF.so" ] || { echo "large-document: build ZarvenaPDF first" >&2; exit 1; }
+token=${TOKEN:-0}
+module=$build/lib/zvtesttoken.so
+[ "$token" = 0 ] || [ -f "$module" ] || { echo "large-document: build zvtesttoken first ($module)" >&2; exit 1; }
 
 tmp=${TMPDIR:-/tmp}
 need_kib=$((size_mib * 1024 * 3 + 65536))
@@ -48,6 +57,17 @@ openssl req -x509 -newkey gost2012_256 -pkeyopt paramset:A -nodes -subj "/CN=Lar
   -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 "$build/bin/zvpdfstore" import "$work/cert.pem" --key "$work/key.pem" >/dev/null
 "$build/bin/zvpdfstore" trust "$work/cert.pem" >/dev/null
+if [ "$token" != 0 ]; then
+  # The same key on the test token; its store trusts the same certificate.
+  mkdir -p "$work/token/bench"
+  printf 'label=Bench Token\nserial=ZVB0001\npin=11223344\nretries=3\n' >"$work/token/bench/token.conf"
+  openssl x509 -in "$work/cert.pem" -outform DER -out "$work/token/bench/01.cer"
+  cp "$work/key.pem" "$work/token/bench/01.key.pem"
+  export ZV_TEST_TOKEN_DIR=$work/token
+  ZVPDF_STORE=$work/token-store ZVPDF_PKCS11_MODULE=$module \
+    "$build/bin/zvpdfstore" import --token ZVB0001 --id 01 >/dev/null
+  ZVPDF_STORE=$work/token-store "$build/bin/zvpdfstore" trust "$work/cert.pem" >/dev/null
+fi
 
 # One page and an unused stream of SIZE_MIB.
 mkdir -p "$work/in"
@@ -95,6 +115,13 @@ sign_run() {
   [ -f "$work/out/large.pdf" ] || { echo "large-document: nothing signed" >&2; exit 1; }
 }
 
+token_sign_run() {
+  rm -rf "$work/out-token" "$work/logs-token"
+  ZVPDF_STORE=$work/token-store ZVPDF_PIN=11223344 measured "$build/bin/zvpdfutil" sign -i "$work/in" \
+    -o "$work/out-token" -r "$work/logs-token" -c "$work/cert.pem"
+  [ -f "$work/out-token/large.pdf" ] || { echo "large-document: nothing signed with the token" >&2; exit 1; }
+}
+
 verify_run() {
   rm -rf "$work/vlogs"
   measured "$build/bin/zvpdfutil" verify -i "$work/out" -r "$work/vlogs"
@@ -107,11 +134,15 @@ for r in $(seq "$rounds"); do
   read -r fw fc _ < <(floor_run)
   read -r sw sc sk < <(sign_run)
   read -r vw vc vk < <(verify_run)
+  tw=0 tc=0 tk=0
+  [ "$token" = 0 ] || read -r tw tc tk < <(token_sign_run)
   printf 'round %d: openssl dgst %6.2f s (CPU %5.2f s)   sign %6.2f s (CPU %5.2f s, %s KiB)   verify %6.2f s (CPU %5.2f s, %s KiB)\n' \
     "$r" "$fw" "$fc" "$sw" "$sc" "$sk" "$vw" "$vc" "$vk"
-  echo "$fw $fc $sw $sc $sk $vw $vc $vk" >>"$work/runs.txt"
+  [ "$token" = 0 ] || printf 'round %d: sign with the key on the token %6.2f s (CPU %5.2f s, %s KiB)\n' "$r" "$tw" "$tc" "$tk"
+  echo "$fw $fc $sw $sc $sk $vw $vc $vk $tw $tc" >>"$work/runs.txt"
 done
-awk '{ fw += $1; fc += $2; sw += $3; sc += $4; vw += $6; vc += $7
+awk -v token="$token" '{ fw += $1; fc += $2; sw += $3; sc += $4; vw += $6; vc += $7; tw += $9; tc += $10
        if ($5 > sk) sk = $5; if ($8 > vk) vk = $8 }
   END { printf "sign / hash: wall %.2f, CPU %.2f   verify / hash: wall %.2f, CPU %.2f\n", sw / fw, sc / fc, vw / fw, vc / fc
-        printf "peak resident memory: sign %d KiB, verify %d KiB\n", sk, vk }' "$work/runs.txt"
+        printf "peak resident memory: sign %d KiB, verify %d KiB\n", sk, vk
+        if (token != 0) printf "token key / file key (sign): wall %.3f, CPU %.3f\n", tw / sw, tc / sc }' "$work/runs.txt"

@@ -11,8 +11,10 @@
 #include "core/Settings.h"
 #include "core/TimestampView.h"
 #include "messages/LanguageIndex.h"
+#include "pki/PkiError.h"
 #include "registry/RegistryTypes.h"
 #include "zvlib/BoundaryGuard.h"
+#include "zvlib/LastError.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
 
@@ -95,11 +97,14 @@ std::uint32_t selectCertificate(WindowId parent, StoreHandle* store, Certificate
     }
     return zv::guardOr(static_cast<std::uint32_t>(Zarvena::win::NTE_NO_MEMORY), [&]() -> std::uint32_t {
         CertificateList list;
-        if (const std::uint32_t error = buildCertificateList(list); error != 0) {
-            put(messageCode, static_cast<std::int32_t>(MsgStoreNotOpened));
-            return error;
-        }
+        const std::uint32_t storeError = buildCertificateList(list);
         dialogs::ICoreDialogs* shown = boundDialogs();
+        // Without "My" yet, the certificates of a token still can be chosen.
+        if (shown != nullptr) addTokenCertificates(list);
+        if (storeError != 0 && list.entries.empty()) {
+            put(messageCode, static_cast<std::int32_t>(MsgStoreNotOpened));
+            return storeError;
+        }
         // A process that cannot show the dialog chooses nothing.
         if (shown == nullptr) return 0;
 
@@ -132,6 +137,18 @@ std::uint32_t selectCertificate(WindowId parent, StoreHandle* store, Certificate
         if (index >= list.entries.size() || !list.entries[index].certificate) {
             put(messageCode, static_cast<std::int32_t>(MsgCertificateNotSelected));
             return static_cast<std::uint32_t>(Zarvena::win::CRYPT_E_NOT_FOUND);
+        }
+        if (list.entries[index].token) {
+            // A certificate on a token goes into "My" with the link of its
+            // key, so it signs (and shows) as any other from now on.
+            try {
+                list.store = pki::CertStore::openSystem("My", pki::StoreAccess::ReadWrite);
+                list.entries[index].certificate = pki::linkTokenCertificate(list.store, *list.entries[index].token);
+            } catch (const pki::PkiError& e) {
+                put(messageCode, static_cast<std::int32_t>(MsgKeyContainer));
+                Zarvena::setLastError(e.code());
+                return e.code();
+            }
         }
         // The chosen certificate and the store go to the caller; the other
         // entries are freed with the list.

@@ -22,8 +22,10 @@
 #include "pki/cades/CadesEnhancer.h"
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CadesXLongEncoder.h"
+#include "pki/keys/KeyError.h"
 #include "pki/keys/PinPrompt.h"
 #include "pki/openssl/GostAlgorithms.h"
+#include "pki/tokens/TokenUri.h"
 #include "pki/tsp/TspClient.h"
 #include "pki/tsp/TspError.h"
 #include "zvlib/BoundaryGuard.h"
@@ -67,6 +69,12 @@ void reportOnce(const std::string& text) {
     static std::set<std::string> reported;
     const std::lock_guard<std::mutex> lock(mutex);
     if (reported.insert(text).second) std::fprintf(stderr, "zarvena: %s\n", text.c_str());
+}
+
+// A token's failure says more than its code: which token and what happened
+// (not inserted, removed, PIN locked, wrong PIN and the tries left, ...).
+void reportTokenFailure(const pki::PkiError& e) {
+    if (dynamic_cast<const pki::KeyError*>(&e) != nullptr) reportOnce(e.what());
 }
 
 // Every road to a signature (the plug-in in the host or in the broker, the
@@ -151,6 +159,7 @@ std::uint32_t beginSign(CertificateHandle certificate, const char16_t* pin, Wind
                 const std::u16string_view pinText = pin != nullptr ? std::u16string_view(pin) : std::u16string_view();
                 context->key = pki::PrivateKey::openFor(cert, pki::KeyAccess{pinText, mayPrompt});
             } catch (const pki::PkiError& e) {
+                if (cert.keyLink() && pki::TokenUri::isTokenLink(*cert.keyLink())) reportTokenFailure(e);
                 return failWith(messageCode, MsgKeyContainer, e.code());
             } catch (const std::bad_alloc&) {
                 throw;
@@ -215,6 +224,7 @@ std::uint32_t finishSign(SignContext* context, std::int32_t cadesType, Zarvena::
             } catch (const pki::cades::CadesError& e) {
                 return failWith(messageCode, MsgSignatureFailed, e.code());
             } catch (const pki::PkiError& e) {
+                reportTokenFailure(e);  // only keys on tokens fail here with a KeyError
                 return failWith(messageCode, MsgSignatureFailed, e.code());
             }
 

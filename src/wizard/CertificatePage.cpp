@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "pki/keys/Cleanse.h"
+#include "pki/tokens/TokenCertificates.h"
+#include "ui/DialogRunner.h"
 #include "ui/DialogUnits.h"
 #include "wizard/CertificateActions.h"
 #include "wizard/ContainerChoice.h"
 #include "wizard/PageView.h"
 #include "wizard/PageViews.h"
+#include "wizard/StoreCertificateDialog.h"
 
 namespace zv::wizard {
 
@@ -126,25 +129,36 @@ private:
         notifyStateChanged();
     }
 
-    // One choice at a time: the button stays off while the file dialog and
-    // the import run.
+    // One choice at a time: the button stays off while the dialogs and the
+    // import run. With tokens present their certificates come first, a
+    // file a button away.
     void chooseContainer() {
         if (!fromContainer_->isEnabled()) return;
         fromContainer_->setEnabled(false);
+        ContainerChoice choice(messages_);
+        std::optional<std::vector<std::uint8_t>> der;
+        bool fromFile = true;
+        if (auto onTokens = pki::tokenSigningCertificates(); !onTokens.empty()) {
+            StoreCertificateList list(std::move(onTokens));
+            StoreCertificateDialog dialog(list, this, true);
+            const int result = ui::runDialog(dialog, 0);
+            fromFile = result == StoreCertificateDialog::kFromFile;
+            if (result == QDialog::Accepted && list.selectedOnToken() != nullptr)
+                der = choice.openOnToken(*list.selectedOnToken());
+        }
+        if (fromFile) der = chooseContainerFile(choice);
+        if (der) take(std::move(*der));
+        fromContainer_->setEnabled(true);
+    }
+
+    std::optional<std::vector<std::uint8_t>> chooseContainerFile(ContainerChoice& choice) {
         const QString file =
             QFileDialog::getOpenFileName(this, QStringLiteral("Выберите ключевой контейнер"), QString(),
                                          QStringLiteral("Ключевые контейнеры (*.pem *.key *.p12 *.pfx)"));
-        if (!file.isEmpty()) {
-            ContainerChoice choice(messages_);
-            std::u16string pin = pin_->text().toStdU16String();
-            std::optional<std::vector<std::uint8_t>> der;
-            {
-                const pki::WipeOnExit<std::u16string> wipePin(pin);
-                der = choice.open(std::filesystem::path(file.toStdString()), pin);
-            }
-            if (der) take(std::move(*der));
-        }
-        fromContainer_->setEnabled(true);
+        if (file.isEmpty()) return std::nullopt;
+        std::u16string pin = pin_->text().toStdU16String();
+        const pki::WipeOnExit<std::u16string> wipePin(pin);
+        return choice.open(std::filesystem::path(file.toStdString()), pin);
     }
 
     CertificatePageLogic logic_;

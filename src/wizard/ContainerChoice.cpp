@@ -13,6 +13,7 @@
 #include "pki/keys/KeyError.h"
 #include "pki/keys/KeyFile.h"
 #include "pki/keys/KeyLink.h"
+#include "pki/tokens/TokenCertificates.h"
 #include "wizard/MessageSink.h"
 #include "zvlib/TextCodec.h"
 #include "zvlib/WinError.h"
@@ -94,6 +95,15 @@ std::optional<std::vector<std::uint8_t>> ContainerChoice::openPkcs12(const fs::p
         return fail(kCannotOpen);
     }
     return certificate.encoding();
+}
+
+std::optional<std::vector<std::uint8_t>> ContainerChoice::openOnToken(const pki::TokenSigningCertificate& chosen) {
+    try {
+        pki::CertStore store = pki::CertStore::openSystem("My", pki::StoreAccess::ReadWrite);
+        return pki::linkTokenCertificate(store, chosen).encoding();
+    } catch (const pki::PkiError&) {
+        return fail(kCannotOpen);
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> ContainerChoice::openKeyFile(const fs::path& file) {

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zv::pki {
+struct TokenSigningCertificate;
+}
+
 namespace zv::wizard {
 
 class MessageSink;
@@ -18,6 +22,8 @@ class MessageSink;
 //    store's key folder, protected by the PIN when one is given, and linked
 //    to the certificate), so the engine can sign with it.
 //  - a key file: the certificate of "My" whose key link names it.
+//  - a certificate on a token (its key stays there): it goes into "My" with
+//    the pkcs11: link of its key, as 'zvpdfstore import --token' does.
 // The answer is the certificate's DER; on failure the message
 //   217 "Не удалось открыть контейнер."             file or password
 //   218 "Не удалось получить ключ из контейнера."   no key in it
@@ -28,6 +34,8 @@ public:
     explicit ContainerChoice(MessageSink& messages) : messages_(messages) {}
 
     std::optional<std::vector<std::uint8_t>> open(const std::filesystem::path& file, std::u16string_view pin);
+    // 217 when the token is gone or the store cannot take it.
+    std::optional<std::vector<std::uint8_t>> openOnToken(const pki::TokenSigningCertificate& chosen);
 
 private:
     std::optional<std::vector<std::uint8_t>> openPkcs12(const std::filesystem::path& file, std::u16string_view pin);

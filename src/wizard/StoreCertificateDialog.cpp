@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <utility>
 
 #include "ui/DialogUnits.h"
 #include "wizard/CertificateActions.h"
@@ -15,37 +16,54 @@ QString qt(const std::u16string& text) { return QString::fromStdU16String(text);
 
 }  // namespace
 
-StoreCertificateDialog::StoreCertificateDialog(StoreCertificateList& list, QWidget* parent)
+StoreCertificateDialog::StoreCertificateDialog(StoreCertificateList& list, QWidget* parent, bool offerFile)
     : QDialog(parent), list_(list) {
     setObjectName(QStringLiteral("storeCertificateDialog"));
-    setWindowTitle(QStringLiteral("Выбор сертификата"));
+    setWindowTitle(list_.onTokens() ? QStringLiteral("Выбор сертификата на токене")
+                                    : QStringLiteral("Выбор сертификата"));
     const ui::DialogUnits du(font());
     setFixedSize(du.x(300), du.y(170));
 
-    auto* prompt = new QLabel(QStringLiteral("Выберите сертификат:"), this);
+    auto* prompt = new QLabel(
+        list_.onTokens() ? QStringLiteral("Выберите сертификат на токене:") : QStringLiteral("Выберите сертификат:"),
+        this);
     prompt->setGeometry(du.rect(7, 7, 286, 8));
 
     view_ = new QTreeWidget(this);
     view_->setObjectName(QStringLiteral("certificateList"));
     view_->setGeometry(du.rect(7, 18, 286, 122));
-    view_->setColumnCount(3);
-    view_->setHeaderLabels(
-        {QStringLiteral("Кому выдан"), QStringLiteral("Кем выдан"), QStringLiteral("Действителен по")});
+    QStringList headers{QStringLiteral("Кому выдан"), QStringLiteral("Кем выдан"), QStringLiteral("Действителен по")};
+    if (list_.onTokens()) headers.insert(1, QStringLiteral("Токен"));
+    view_->setColumnCount(static_cast<int>(headers.size()));
+    view_->setHeaderLabels(headers);
     view_->setRootIsDecorated(false);
     view_->setUniformRowHeights(true);
     view_->setAllColumnsShowFocus(true);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setColumnWidth(0, du.x(105));
-    view_->setColumnWidth(1, du.x(105));
+    if (list_.onTokens()) {
+        for (const auto& [column, width] : {std::pair{0, 80}, std::pair{1, 58}, std::pair{2, 70}})
+            view_->setColumnWidth(column, du.x(width));
+    } else {
+        view_->setColumnWidth(0, du.x(105));
+        view_->setColumnWidth(1, du.x(105));
+    }
     view_->header()->setStretchLastSection(true);
     for (const StoreCertificateList::Row& row : list_.rows()) {
-        auto* item = new QTreeWidgetItem(view_, {qt(row.subject), qt(row.issuer), qt(row.validTo)});
-        item->setToolTip(0, item->text(0));
-        item->setToolTip(1, item->text(1));
+        QStringList texts{qt(row.subject), qt(row.issuer), qt(row.validTo)};
+        if (list_.onTokens()) texts.insert(1, qt(row.token));
+        auto* item = new QTreeWidgetItem(view_, texts);
+        for (int column = 0; column + 1 < view_->columnCount(); ++column) item->setToolTip(column, item->text(column));
     }
     if (list_.hasSelection()) view_->setCurrentItem(view_->topLevelItem(list_.selected()));
 
+    if (offerFile) {
+        file_ = new QPushButton(QStringLiteral("Из файла..."), this);
+        file_->setObjectName(QStringLiteral("fileButton"));
+        file_->setGeometry(du.rect(116, 148, 66, 14));
+        file_->setAutoDefault(false);
+        connect(file_, &QPushButton::clicked, this, [this] { done(kFromFile); });
+    }
     show_ = new QPushButton(QStringLiteral("Просмотр сертификата..."), this);
     show_->setObjectName(QStringLiteral("viewButton"));
     show_->setGeometry(du.rect(7, 148, 104, 14));

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <utility>
 
+#include "zvlib/TextCodec.h"
+
 namespace zv::wizard {
 namespace {
 
@@ -15,10 +17,24 @@ std::u16string localDate(const Zarvena::CDateTime& utc) {
 
 StoreCertificateList::StoreCertificateList(std::vector<pki::Certificate> certificates)
     : certificates_(std::move(certificates)) {
+    addRows();
+}
+
+StoreCertificateList::StoreCertificateList(std::vector<pki::TokenSigningCertificate> onTokens)
+    : tokens_(std::move(onTokens)) {
+    certificates_.reserve(tokens_.size());
+    for (const pki::TokenSigningCertificate& onToken : tokens_) certificates_.push_back(onToken.certificate);
+    addRows();
+}
+
+void StoreCertificateList::addRows() {
     rows_.reserve(certificates_.size());
-    for (const pki::Certificate& certificate : certificates_)
+    for (std::size_t i = 0; i < certificates_.size(); ++i) {
+        const pki::Certificate& certificate = certificates_[i];
         rows_.push_back({certificate.simpleDisplayName(pki::NameOf::Subject),
-                         certificate.simpleDisplayName(pki::NameOf::Issuer), localDate(certificate.notAfter())});
+                         certificate.simpleDisplayName(pki::NameOf::Issuer), localDate(certificate.notAfter()),
+                         i < tokens_.size() ? Zarvena::text::utf8ToUtf16(tokens_[i].tokenLabel) : std::u16string()});
+    }
     if (!rows_.empty()) selected_ = 0;
 }
 
@@ -26,6 +42,10 @@ void StoreCertificateList::select(int row) { selected_ = row >= 0 && row < stati
 
 const pki::Certificate* StoreCertificateList::selectedCertificate() const {
     return hasSelection() ? &certificates_[static_cast<std::size_t>(selected_)] : nullptr;
+}
+
+const pki::TokenSigningCertificate* StoreCertificateList::selectedOnToken() const {
+    return hasSelection() && onTokens() ? &tokens_[static_cast<std::size_t>(selected_)] : nullptr;
 }
 
 }  // namespace zv::wizard

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,9 +10,11 @@
 #include "DialogSandbox.h"
 #include "common/InstallerIds.h"
 #include "contracts/MessageCodes.h"
+#include "core/CertificateList.h"
 #include "core/DialogOperations.h"
 #include "messages/LanguageIndex.h"
 #include "messages/MessageCatalogue.h"
+#include "pki/TestTokenFolder.h"
 #include "registry/Hive.h"
 #include "registry/ValueData.h"
 #include "support/TestPki.h"
@@ -207,6 +211,66 @@ TEST_F(DialogOperations, CertificateChoiceReturnsTheChosenCertificateAndOptions)
         core().FreeCertificate(certificate);
         core().CloseCertificateStore(store, 0);
     }
+}
+
+// The certificates of the tokens present show beside the file ones: once
+// when "My" already holds them, with their token's label otherwise, none
+// without a key. The one chosen goes into "My" linked to its key on the
+// token, and signs there after the PIN dialog.
+TEST_F(DialogOperations, TokenCertificatesShowBesideTheFileOnesAndSignOnTheToken) {
+    installTrust();
+    const TestTokenFolder& tokens = TestTokenFolder::shared();
+    tokens.refill();
+    struct ModuleGiven {
+        ModuleGiven() { ::setenv("ZVPDF_PKCS11_MODULE", TestTokenFolder::modulePath().c_str(), 1); }
+        ~ModuleGiven() { ::unsetenv("ZVPDF_PKCS11_MODULE"); }
+    } moduleGiven;
+    {
+        auto my = zv::pki::CertStore::openSystem("My", zv::pki::StoreAccess::ReadWrite);
+        my.add(pkiBytes("ee-2001.cer"), "file:" + std::filesystem::absolute(TestPki::path("ee-2001.key.pem")).string());
+    }
+
+    zv::core::CertificateList list;
+    ASSERT_EQ(zv::core::buildCertificateList(list), 0u);
+    zv::core::addTokenCertificates(list);
+    std::vector<std::u16string> subjects;
+    for (const auto& entry : list.entries) subjects.push_back(entry.subject);
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects,
+              (std::vector<std::u16string>{u"[ZV Spare Token] ООО \"Ромашка\"", u"[ZV Test Token] Иванов Иван Иванович",
+                                           u"[ZV Test Token] Сидоров Сидор Сидорович", u"Петров Пётр Петрович"}));
+
+    // Shown by subject: token-b's, the two of token-a, then Петров.
+    script(
+        "certificates select certificates 2\ncertificates shot certificates-token.png\ncertificates click ok\n"
+        "pin shot pin-token.png\npin type pinEdit " +
+        std::string(TestTokenFolder::pinA) + "\npin click ok\n");
+    StoreHandle store = nullptr;
+    CertificateHandle certificate = nullptr;
+    Zarvena::CWStringProxy tsp;
+    Zarvena::CStringProxy logo;
+    std::int32_t cades = 0;
+    std::int32_t appearance = 0;
+    std::int32_t code = 0;
+    ASSERT_EQ(core().SelectCertificate(0, &store, &certificate, &tsp, &cades, &appearance, &logo, &code), 0u);
+    ASSERT_NE(certificate, nullptr);
+    const zv::pki::Certificate chosen = zv::pki::Certificate::share(certificate);
+    EXPECT_EQ(chosen.encoding(), pkiBytes("ee-2012-512.cer"));
+    ASSERT_TRUE(chosen.keyLink());
+    EXPECT_EQ(chosen.keyLink()->rfind("pkcs11:", 0), 0u) << *chosen.keyLink();
+
+    zv::core::SignContext* context = nullptr;
+    core().CreateSignContext(&context);
+    const std::uint8_t content[] = {'%', 'P', 'D', 'F'};
+    Zarvena::CBlob signature;
+    EXPECT_EQ(core().BeginSign(certificate, u"", 0, 1, zv::core::SignOptions{}, context, &code), 0u) << code;
+    EXPECT_EQ(core().UpdateSign(context, content, sizeof content, 1, &code), 0u);
+    EXPECT_EQ(core().FinishSign(context, 1, &signature, &code), 0u);
+    EXPECT_GT(signature.cbData(), 0u);
+    EXPECT_EQ(tokens.logins("token-a"), 1);
+    core().DestroySignContext(context);
+    core().FreeCertificate(certificate);
+    core().CloseCertificateStore(store, 0);
 }
 
 // An interactive signing with a PIN-protected key and no PIN asks for it in

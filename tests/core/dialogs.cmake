@@ -9,4 +9,5 @@ if(TARGET zvpdfui)
     ZV_UI_LIBRARY="$<TARGET_FILE:zvpdfui>"
     ZV_LIBRARY_DIR="$<TARGET_FILE_DIR:zvpdfcore>"
     ZV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  zv_token_test_definitions(dialog_ops_test)
 endif()

@@ -60,6 +60,16 @@ public:
         return slotName == "token-a" ? 3 : 5;
     }
 
+    // The module's counts: C_Login calls on a slot, C_Finalize calls.
+    int logins(const std::string& slotName) const { return count(slot(slotName) / "logins"); }
+    int finalized() const { return count(root() / "finalized"); }
+
 private:
+    static int count(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        int n = 0;
+        return in >> n ? n : 0;
+    }
+
     testsupport::ScratchDir scratch_;
 };

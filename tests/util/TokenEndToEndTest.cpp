@@ -163,6 +163,62 @@ INSTANTIATE_TEST_SUITE_P(Formats, TokenSigning,
                                            TokenSignCase{"Gost2012_512XLongType1", "ee-2012-512.cer", "03", "xlt1"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// One login for the batch, whatever its length; the module finalised once
+// at the end of each process that loaded it.
+TEST_F(TokenEndToEnd, LogsInOncePerBatchAndFinalisesTheModuleOnce) {
+    importFromToken("02");
+    const int finalizedBefore = tokens_.finalized();
+    for (const auto* d : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) document(d);
+    const ProgramResult r = util(signArgs("ee-2012-256.cer"), {{"ZVPDF_PIN", TestTokenFolder::pinA}});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(names(scratch_ / "out"), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+    EXPECT_EQ(tokens_.logins("token-a"), 1);
+    EXPECT_EQ(tokens_.finalized(), finalizedBefore + 1);
+}
+
+struct TokenFailureCase {
+    const char* name;
+    const char* slotFile;  // written into token-a's folder before the run
+    const char* content;
+    const char* certificate;
+    const char* id;
+    const char* pin;
+    const char* message;  // on stderr
+};
+
+void PrintTo(const TokenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class TokenFailureMessages : public TokenEndToEnd, public ::testing::WithParamInterface<TokenFailureCase> {};
+
+// zvpdfutil says which token and what happened, beside the code's text.
+TEST_P(TokenFailureMessages, NameTheTokenAndWhatHappened) {
+    const TokenFailureCase& c = GetParam();
+    importFromToken(c.id);
+    document("a.pdf");
+    document("b.pdf");
+    writeFile(tokens_.slot("token-a") / c.slotFile, c.content);
+    const ProgramResult r = util(signArgs(c.certificate), {{"ZVPDF_PIN", c.pin}});
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"ZV Test Token\""), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TokenFailureMessages,
+    ::testing::Values(
+        TokenFailureCase{"Absent", "removed", "\n", "ee-2012-256.cer", "02", TestTokenFolder::pinA, "is not inserted"},
+        TokenFailureCase{"PinLocked", "retries", "0\n", "ee-2012-256.cer", "02", TestTokenFolder::pinA, "is locked"},
+        TokenFailureCase{"WrongPinTriesLeft", "retries", "3\n", "ee-2012-256.cer", "02", "00000000",
+                         "is wrong; the token counts its tries down"},
+        TokenFailureCase{"WrongPinLastTry", "retries", "2\n", "ee-2012-256.cer", "02", "00000000",
+                         "is wrong; one try is left before the token locks"},
+        TokenFailureCase{"PinCountLow", "retries", "2\n", "ee-2012-256.cer", "02", TestTokenFolder::pinA,
+                         "its tries are counted down"},
+        TokenFailureCase{"MechanismMissing", "no-gost-2012-512", "\n", "ee-2012-512.cer", "03", TestTokenFolder::pinA,
+                         "cannot sign with GOST R 34.10-2012 (512 bits) keys"},
+        TokenFailureCase{"RemovedMidBatch", "remove-after", "1\n", "ee-2012-256.cer", "02", TestTokenFolder::pinA,
+                         "was removed and is not inserted"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(TokenEndToEnd, WrongPinIsTriedOnceForTheWholeBatch) {
     importFromToken("02");
     document("a.pdf");

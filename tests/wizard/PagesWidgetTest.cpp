@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,12 +21,16 @@
 
 #include "PagesTestPki.h"
 #include "RecordingSink.h"
+#include "pki/TestTokenFolder.h"
 #include "pki/certificates/CertStore.h"
 #include "pki/keys/KeyLink.h"
+#include "support/FileBytes.h"
 #include "support/QtApplicationEnvironment.h"
 #include "support/ScratchDir.h"
+#include "support/TestPki.h"
 #include "wizard/AdditionalSettingsDialog.h"
 #include "wizard/CertificateActions.h"
+#include "wizard/ContainerChoice.h"
 #include "wizard/PageLogic.h"
 #include "wizard/PageViews.h"
 #include "wizard/StoreCertificateDialog.h"
@@ -298,6 +303,92 @@ TEST_F(PagesWidgetTest, StoreChoiceTakesThePickedCertificate) {
         [&] { QTest::mouseClick(child<QPushButton>(*view, "chooseFromStore"), Qt::LeftButton); });
     EXPECT_EQ(model.settings.Cert, second.der());
     EXPECT_TRUE(sink.shown.empty());
+}
+
+// "Выбрать из контейнера" with the test token present: the certificates of
+// the tokens with their token, the chosen one linked into "My" with its key
+// on the token; a file is still a button away.
+class TokenChoiceTest : public PagesWidgetTest {
+protected:
+    void SetUp() override {
+        PagesWidgetTest::SetUp();
+        TestTokenFolder::shared().refill();
+        ::setenv("ZVPDF_PKCS11_MODULE", TestTokenFolder::modulePath().c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ZVPDF_PKCS11_MODULE");
+        PagesWidgetTest::TearDown();
+    }
+
+    static std::vector<std::uint8_t> pkiDer(const char* name) {
+        const std::string bytes = testsupport::readFile(TestPki::path(name));
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(TokenChoiceTest, TokenCertificateIsLinkedIntoTheStore) {
+    {
+        StoreCertificateList list(pki::tokenSigningCertificates());
+        ASSERT_TRUE(list.onTokens());
+        std::vector<std::u16string> tokens;
+        for (const auto& row : list.rows()) tokens.push_back(row.token);
+        // ee-nokey has no key on the token: not offered.
+        EXPECT_EQ(tokens, (std::vector<std::u16string>{u"ZV Test Token", u"ZV Test Token", u"ZV Test Token",
+                                                       u"ZV Spare Token"}));
+        StoreCertificateDialog dialog(list, nullptr, true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_NE(dialog.fileButton(), nullptr);
+        expectTextsFit(dialog, "token choice");
+        screenshot(dialog, "wizard-token-choice.png");
+    }
+
+    auto view = bringUp(makeCertificateView(model, sink));
+    whenShown<StoreCertificateDialog>(
+        [&](StoreCertificateDialog& dialog) {
+            QTreeWidget* list = dialog.listView();
+            for (int row = 0; row < list->topLevelItemCount(); ++row)
+                if (list->topLevelItem(row)->text(0) == QStringLiteral("Иванов Иван Иванович"))
+                    list->setCurrentItem(list->topLevelItem(row));
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        },
+        [&] { QTest::mouseClick(child<QPushButton>(*view, "chooseFromContainer"), Qt::LeftButton); });
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_EQ(model.settings.Cert, pkiDer("ee-2012-256.cer"));
+    EXPECT_EQ(child<QLineEdit>(*view, "subject")->text(), QStringLiteral("Иванов Иван Иванович"));
+    const pki::Certificate stored =
+        pki::CertStore::openSystem("My", pki::StoreAccess::ExistingReadOnly).findExisting(model.settings.Cert);
+    ASSERT_TRUE(stored && stored.keyLink());
+    EXPECT_EQ(stored.keyLink()->rfind("pkcs11:", 0), 0u) << *stored.keyLink();
+    screenshot(*view, "wizard-certificate-token.png");
+
+    // "Из файла..." goes on to the file dialog; cancelling it keeps the choice.
+    bool fileDialogShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (files == nullptr || !files->isVisible()) return;
+        poll.stop();
+        fileDialogShown = true;
+        files->reject();
+    });
+    poll.start();
+    whenShown<StoreCertificateDialog>(
+        [&](StoreCertificateDialog& dialog) { QTest::mouseClick(dialog.fileButton(), Qt::LeftButton); },
+        [&] { QTest::mouseClick(child<QPushButton>(*view, "chooseFromContainer"), Qt::LeftButton); });
+    poll.stop();
+    EXPECT_TRUE(fileDialogShown);
+    EXPECT_EQ(model.settings.Cert, pkiDer("ee-2012-256.cer"));
+}
+
+TEST_F(TokenChoiceTest, TokenPulledOutBeforeTheChoiceIsReported) {
+    std::vector<pki::TokenSigningCertificate> onTokens = pki::tokenSigningCertificates();
+    ASSERT_FALSE(onTokens.empty());
+    TestTokenFolder::shared().setFault("token-a", "removed");
+    EXPECT_FALSE(ContainerChoice(sink).openOnToken(onTokens.front()));
+    EXPECT_EQ(sink.shown, (std::vector<Message>{{Message::Icon::Error, u"Не удалось открыть контейнер."}}));
+    TestTokenFolder::shared().setFault("token-a", "removed", false);
 }
 
 }  // namespace

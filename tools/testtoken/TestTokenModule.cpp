@@ -148,6 +148,7 @@ CK_RV finalize(void* reserved) {
     Module& m = module();
     const std::lock_guard guard(m.lock);
     if (!m.initialized) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (const auto folder = tokenFolder(); !folder.empty()) countIn(folder / "finalized");
     m.sessions.clear();
     m.slots.clear();
     m.loggedIn.clear();
@@ -320,8 +321,9 @@ CK_RV login(CK_SESSION_HANDLE handle, CK_USER_TYPE user, CK_UTF8CHAR_PTR pin, CK
     Session* session = nullptr;
     if (const CK_RV rv = sessionOf(m, handle, session); rv != CKR_OK) return rv;
     if (user != CKU_USER) return CKR_USER_TYPE_INVALID;
-    if (m.loggedIn[session->slot]) return CKR_USER_ALREADY_LOGGED_IN;
     const Slot& slot = m.slots[session->slot];
+    slot.loginTried();
+    if (m.loggedIn[session->slot]) return CKR_USER_ALREADY_LOGGED_IN;
     const int left = slot.retriesLeft();
     if (left <= 0) return CKR_PIN_LOCKED;
     if (pin == nullptr && pinLength != 0) return CKR_ARGUMENTS_BAD;

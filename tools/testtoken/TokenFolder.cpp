@@ -224,6 +224,13 @@ void Slot::signatureMade() const {
     fs::remove(file, ignored);
 }
 
+void Slot::loginTried() const { countIn(dir / "logins"); }
+
+void countIn(const fs::path& file) {
+    const int before = fs::exists(file) ? std::atoi(trimmed(readFile(file)).c_str()) : 0;
+    std::ofstream(file, std::ios::trunc) << before + 1 << '\n';
+}
+
 std::vector<CK_MECHANISM_TYPE> Slot::mechanisms() const {
     std::vector<CK_MECHANISM_TYPE> list;
     const bool raw = !hasFault("no-raw-sign");

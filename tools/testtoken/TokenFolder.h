@@ -14,6 +14,9 @@
 //   no-raw-sign         fault: only the mechanisms that hash on the token
 //   remove-after        fault: N, the signatures the token still makes; after
 //                       the Nth, "removed" appears (pulled out mid-batch)
+//   logins              written by the module: the C_Login calls made on it
+//
+// Beside the slots, the module counts its C_Finalize calls in "finalized".
 //
 // The faults are looked up on every call, so a test can pull the token out
 // in the middle of a run.
@@ -52,6 +55,8 @@ struct Slot {
     void setRetriesLeft(int left) const;
     // Counts a signature down against "remove-after".
     void signatureMade() const;
+    // Counts a C_Login call in "logins".
+    void loginTried() const;
     std::vector<CK_MECHANISM_TYPE> mechanisms() const;
 };
 
@@ -61,6 +66,9 @@ std::vector<Slot> readTokenFolder(const std::filesystem::path& root);
 // The folder: ZV_TEST_TOKEN_DIR, else the "dir=" line of zvtesttoken.conf
 // beside the module. Empty when neither is set.
 std::filesystem::path tokenFolder();
+
+// Adds one to the number in `file` (absent: 0).
+void countIn(const std::filesystem::path& file);
 
 Bytes ulongBytes(CK_ULONG value);
 Bytes boolBytes(bool value);

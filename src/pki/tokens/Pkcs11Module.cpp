@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "pki/keys/KeyError.h"
+#include "pki/tokens/TokenKeyCache.h"
 #include "pki/tokens/TokenUri.h"
 
 namespace zv::pki {
@@ -33,13 +34,30 @@ struct Registry {
     std::unique_ptr<ConfiguredModules> configured;
 };
 
-// Kept to the very end of the process and never finalised: a module's own
-// statics may be gone before ours at exit, and C_Finalize would then touch
-// freed memory. Sessions end with the keys that hold them.
+// Never destroyed by itself: finishModules empties it at exit, before the
+// statics of the modules are gone (it is registered anew after each module's
+// C_Initialize, and exit runs its handlers last registered first; a second
+// run finds nothing left). A module whose key is still held elsewhere is
+// finalised when that lets go.
 Registry& registry() {
     static Registry* const instance = std::make_unique<Registry>().release();
     return *instance;
 }
+
+void finishModules() {
+    dropTokenKeys();
+    Registry& r = registry();
+    std::map<std::string, ModulePtr> byPath;
+    std::unique_ptr<ConfiguredModules> configured;
+    {
+        const std::lock_guard lock(r.mutex);
+        byPath.swap(r.byPath);
+        configured.swap(r.configured);
+    }
+    // Each module finalised once and unloaded as these go.
+}
+
+void finishAtExit() { std::atexit(finishModules); }
 
 ModulePtr loadPath(Registry& r, const std::string& path) {
     if (auto it = r.byPath.find(path); it != r.byPath.end()) return it->second;
@@ -66,6 +84,7 @@ ModulePtr loadPath(Registry& r, const std::string& path) {
     // Someone else in the process initialised it: they finalise it too.
     auto module = std::make_shared<Pkcs11Module>(functions, path, path, library, rv == CKR_OK);
     r.byPath.emplace(path, module);
+    finishAtExit();
     return module;
 }
 
@@ -81,6 +100,7 @@ const std::vector<ModulePtr>& loadConfigured(Registry& r) {
             std::free(name);
             std::free(file);
         }
+        finishAtExit();
     }
     return r.configured->modules;
 }

@@ -18,6 +18,7 @@
 #include "pki/openssl/WarnOnce.h"
 #include "pki/tokens/GostMechanisms.h"
 #include "pki/tokens/Pkcs11Module.h"
+#include "pki/tokens/TokenKeyCache.h"
 #include "pki/tokens/TokenSigner.h"
 #include "pki/tokens/TokenUri.h"
 #include "zvlib/TextCodec.h"
@@ -37,7 +38,8 @@ std::string describe(const TokenUri& uri) {
     return "\"" + uri.token + "\"" + (uri.serial.empty() ? "" : " (serial number " + uri.serial + ")");
 }
 
-FoundToken findToken(const TokenUri& uri) {
+// `removed`: the token was in use and went away.
+FoundToken findToken(const TokenUri& uri, bool removed) {
     for (const auto& module : Pkcs11Module::forUri(uri)) {
         CK_ULONG count = 0;
         if ((*module)->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK) continue;
@@ -53,7 +55,8 @@ FoundToken findToken(const TokenUri& uri) {
                 return found;
         }
     }
-    throw KeyError(KeyFailure::TokenAbsent, "the token " + describe(uri) + " is not inserted");
+    throw KeyError(KeyFailure::TokenAbsent,
+                   "the token " + describe(uri) + (removed ? " was removed and" : "") + " is not inserted");
 }
 
 // The PIN as PKCS #11 takes it (UTF-8), from the caller or the prompt.
@@ -107,7 +110,10 @@ void login(TokenSigner& signer, FoundToken& token, const Certificate& certificat
             if (token.info.flags & CKF_USER_PIN_LOCKED)
                 throw KeyError(KeyFailure::PinLocked,
                                "the PIN is wrong and the token \"" + token.name + "\" is now locked");
-            if (token.info.flags & CKF_USER_PIN_FINAL_TRY) left = "; one try is left before the token locks";
+            if (token.info.flags & CKF_USER_PIN_FINAL_TRY)
+                left = "; one try is left before the token locks";
+            else if (token.info.flags & CKF_USER_PIN_COUNT_LOW)
+                left = "; the token counts its tries down, a few are left";
         }
         throw KeyError(KeyFailure::WrongPin, "the PIN of the token \"" + token.name + "\" is wrong" + left);
     }
@@ -240,7 +246,11 @@ std::unique_ptr<EVP_PKEY, PkeyFree> ownPublicKey(X509* x509) {
 
 PrivateKey openTokenKey(const Certificate& certificate, std::string_view link, const KeyAccess& access) {
     const TokenUri uri = TokenUri::parse(link);
-    FoundToken token = findToken(uri);
+    // Logged in once per process: the PIN is not asked again while the
+    // token stays in.
+    bool removed = false;
+    if (EvpPkeyPtr kept = cachedTokenKey(link, certificate.encoding(), removed)) return PrivateKey(kept.release());
+    FoundToken token = findToken(uri, removed);
     if (token.info.flags & CKF_USER_PIN_LOCKED)
         throw KeyError(KeyFailure::PinLocked, "the PIN of the token \"" + token.name + "\" is locked");
     warnIfFewTries(token);
@@ -270,7 +280,8 @@ PrivateKey openTokenKey(const Certificate& certificate, std::string_view link, c
     }
 
     auto key = ownPublicKey(x509);
-    bindTokenSigner(key.get(), std::move(signer));
+    bindTokenSigner(key.get(), signer);
+    keepTokenKey(link, certificate.encoding(), key.get(), std::move(signer));
     return PrivateKey(key.release());
 }
 
