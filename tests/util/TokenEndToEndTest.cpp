@@ -5,6 +5,7 @@
 // token pulled out mid-batch stops the run and loses nothing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <qpdf/QPDF.hh>
 
 #include "ProgramRun.h"
@@ -174,6 +175,33 @@ TEST_F(TokenEndToEnd, LogsInOncePerBatchAndFinalisesTheModuleOnce) {
     EXPECT_EQ(names(scratch_ / "out"), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
     EXPECT_EQ(tokens_.logins("token-a"), 1);
     EXPECT_EQ(tokens_.finalized(), finalizedBefore + 1);
+}
+
+// Without ZVPDF_PKCS11_MODULE the modules come from p11-kit's configuration,
+// here the user's own (XDG_CONFIG_HOME). p11-kit reads a user's configuration only
+// for users other than root, so as root the listing runs as nobody.
+TEST_F(TokenEndToEnd, FindsTheModuleThroughP11KitConfiguration) {
+    EnvChanges env = env_;
+    env["XDG_CONFIG_HOME"] = (scratch_ / "config").string();
+    const fs::path modules = scratch_ / "config/pkcs11/modules";
+    fs::create_directories(modules);
+    writeFile(modules / "zvtest.module", "module: " + TestTokenFolder::modulePath() + "\n");
+    std::vector<std::string> argv{ZV_STORE_PROGRAM, "tokens"};
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to run as another user";
+        for (const fs::path& top : {scratch_.path(), tokens_.root().parent_path()}) {
+            const auto open = fs::perms::others_all;
+            fs::permissions(top, open, fs::perm_options::add);
+            for (const auto& entry : fs::recursive_directory_iterator(top))
+                fs::permissions(entry.path(), open, fs::perm_options::add);
+        }
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const ProgramResult listed = runProgram(argv, env);
+    ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+    EXPECT_NE(listed.out.find("ZV Test Token"), std::string::npos) << listed.out;
+    // Named by its configuration file, as p11-kit names it.
+    EXPECT_NE(listed.out.find("Module:        zvtest\n"), std::string::npos) << listed.out;
 }
 
 struct TokenFailureCase {
