@@ -35,13 +35,6 @@
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerWindow.h"
 
-// The leak checker's scan of this process's dynamic thread-local blocks
-// faults inside the sanitizer's runtime (an entry of the loader's table it
-// misreads, with nothing unloaded). Without thread-local blocks as roots the
-// check only reports more, never less.
-extern "C" const char* __lsan_default_options();
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-
 namespace zv::viewer {
 namespace {
 namespace fs = std::filesystem;
