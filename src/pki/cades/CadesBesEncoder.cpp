@@ -15,7 +15,6 @@
 
 #include "pki/cades/CadesError.h"
 #include "pki/cades/CmsHandles.h"
-#include "pki/certificates/ZvCertificate.h"
 #include "pki/keys/KeyError.h"
 #include "pki/openssl/GostEngine.h"
 #include "pki/openssl/OpenSslError.h"
@@ -90,13 +89,8 @@ CadesBesEncoder::CadesBesEncoder(std::span<const std::uint8_t> certificate, EVP_
     : state_(std::make_unique<State>()) {
     gostEngine();
     if (key == nullptr) fail(win::NTE_BAD_KEY, "no private key");
-    // Shared with the certificate's other users while it is parsed lately.
-    X509Ptr cert = parseDer(certificate);
-    if (!cert) {
-        ERR_clear_error();
-        const unsigned char* p = certificate.data();
-        cert.reset(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
-    }
+    const unsigned char* p = certificate.data();
+    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(certificate.size())));
     if (!cert) fail(win::CRYPT_E_ASN1_BADTAG, "the signer's certificate cannot be decoded");
     const EVP_MD* md = digestByOid(digestOid);
 
